@@ -11,6 +11,7 @@
 #endif
 
 #include "cipher/aes_impl.h"
+#include "core/cpu.h"
 #include "core/util.h"
 
 namespace {
@@ -96,11 +97,6 @@ inline uint32_t inv_mix_word(uint32_t w) {
          kT.td[2][kT.sbox[(w >> 8) & 0xFF]] ^ kT.td[3][kT.sbox[w & 0xFF]];
 }
 
-bool hw_disabled_by_environment() {
-  const char* v = std::getenv("SORVEX_NO_HW");
-  return v != nullptr && v[0] != '\0' && !(v[0] == '0' && v[1] == '\0');
-}
-
 }  // namespace
 
 namespace sorvex {
@@ -116,7 +112,7 @@ bool aes_ni_cpu_supported() {
 }
 
 bool aes_hw_enabled() {
-  static const bool enabled = aes_ni_cpu_supported() && !hw_disabled_by_environment();
+  static const bool enabled = aes_ni_cpu_supported() && !hardware_disabled_by_environment();
   return enabled;
 }
 

@@ -9,6 +9,7 @@
 #include <cpuid.h>
 #endif
 
+#include "core/cpu.h"
 #include "core/util.h"
 #include "hash/sha_impl.h"
 
@@ -96,11 +97,6 @@ inline void pad_blocks(BlocksFn blocks, uint32_t* state, uint8_t* buffer, uint32
   } else {
     std::memset(buffer + r + 1, 0, 55 - r);
   }
-}
-
-bool hardware_disabled_by_environment() {
-  const char* v = std::getenv("SORVEX_NO_HW");
-  return v && v[0] && std::strcmp(v, "0") != 0;
 }
 
 }  // namespace

@@ -1,57 +1,31 @@
 // Whirlpool, final (ISO/IEC 10118-3) version.
 //
-// The S-box is built at compile time from its published 4-bit components E
-// and R (the Whirlpool-T construction), and the eight 256-entry tables C0..C7
-// combine the S-box with the diffusion matrix circ(1, 1, 4, 1, 8, 5, 2, 9) over
-// GF(2^8) mod x^8 + x^4 + x^3 + x^2 + 1. All tables are constexpr read-only data.
+// The eight 256-entry tables C0..C7 combine the S-box (built at compile time
+// from its published 4-bit components) with the diffusion matrix
+// circ(1, 1, 4, 1, 8, 5, 2, 9) over GF(2^8) mod x^8 + x^4 + x^3 + x^2 + 1. All
+// tables are constexpr read-only data. Where the processor has AVX-512 and
+// GFNI, whole blocks go through the vector compression instead.
 #include "hash/whirlpool.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+#include "core/cpu.h"
 #include "core/util.h"
+#include "hash/whirlpool_impl.h"
 
 namespace {
 
 using sorvex::load_be64;
 using sorvex::rotr64;
 
-// The mini-boxes of the S-box: E, its inverse, and the random box R.
-constexpr uint8_t kE[16] = {0x1, 0xB, 0x9, 0xC, 0xD, 0x6, 0xF, 0x3,
-                            0xE, 0x8, 0x7, 0x4, 0xA, 0x2, 0x5, 0x0};
-constexpr uint8_t kR[16] = {0x7, 0xC, 0xB, 0xD, 0xE, 0x4, 0x9, 0xF,
-                            0x6, 0x3, 0x8, 0xA, 0x2, 0x5, 0x1, 0x0};
-
-struct Sbox {
-  uint8_t s[256];
-};
-
-constexpr Sbox make_sbox() {
-  uint8_t e_inv[16] = {};
-  for (int i = 0; i < 16; ++i) e_inv[kE[i]] = uint8_t(i);
-  Sbox box{};
-  for (int x = 0; x < 256; ++x) {
-    const uint8_t hi = kE[x >> 4], lo = e_inv[x & 15];
-    const uint8_t r = kR[hi ^ lo];
-    box.s[x] = uint8_t((kE[hi ^ r] << 4) | e_inv[lo ^ r]);
-  }
-  return box;
-}
-
-constexpr Sbox kSbox = make_sbox();
-
-constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
-  uint8_t p = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (b & 1) p ^= a;
-    const bool carry = (a & 0x80) != 0;
-    a = uint8_t(a << 1);
-    if (carry) a ^= 0x1D;  // x^8 = x^4 + x^3 + x^2 + 1
-    b >>= 1;
-  }
-  return p;
-}
+using sorvex::kWhirlpoolSbox;
+using sorvex::whirlpool_gf_mul;
 
 struct Tables {
   uint64_t c[8][256];
@@ -59,16 +33,15 @@ struct Tables {
 };
 
 constexpr Tables make_tables() {
-  constexpr uint8_t kRow[8] = {1, 1, 4, 1, 8, 5, 2, 9};
   Tables t{};
   for (int x = 0; x < 256; ++x) {
     uint64_t v = 0;
-    for (int j = 0; j < 8; ++j) v = (v << 8) | gf_mul(kSbox.s[x], kRow[j]);
+    for (int j = 0; j < 8; ++j) v = (v << 8) | whirlpool_gf_mul(kWhirlpoolSbox.s[x], sorvex::kWhirlpoolRow[j]);
     for (int k = 0; k < 8; ++k) t.c[k][x] = rotr64(v, 8 * unsigned(k));
   }
   for (int r = 1; r <= 10; ++r) {
     uint64_t v = 0;
-    for (int j = 0; j < 8; ++j) v = (v << 8) | kSbox.s[8 * (r - 1) + j];
+    for (int j = 0; j < 8; ++j) v = (v << 8) | kWhirlpoolSbox.s[8 * (r - 1) + j];
     t.rc[r] = v;
   }
   return t;
@@ -278,7 +251,7 @@ WP_INLINE void rounds(uint64_t (&KX)[16]) {
 
 // Miyaguchi-Preneel: state ^= W_state(m) ^ m, with the block cipher W keyed by
 // the chaining value. Each round: K = rho(K) ^ rc[r], then X = rho(X) ^ K.
-WP_INLINE void compress(uint64_t* state, const uint8_t* block) {
+WP_INLINE void compress_portable(uint64_t* state, const uint8_t* block) {
   uint64_t m[8], KX[16];
   for (int i = 0; i < 8; ++i) {
     m[i] = load_be64(block + 8 * i);
@@ -287,6 +260,12 @@ WP_INLINE void compress(uint64_t* state, const uint8_t* block) {
   }
   rounds(KX);
   for (int i = 0; i < 8; ++i) state[i] ^= KX[8 + i] ^ m[i];
+}
+
+// Compresses `blocks` 64-byte blocks on the active path.
+inline void compress(uint64_t* state, const uint8_t* data, size_t blocks = 1) {
+  static const sorvex::WhirlpoolBlocksFn fn = sorvex::whirlpool_blocks_active();
+  fn(state, data, blocks);
 }
 
 // bit_length += bits, as a 256-bit big-endian number.
@@ -315,7 +294,11 @@ void add_bytes(const uint8_t* data, uint32_t n, WHIRLPOOL_CTX* ctx) {
       data += room;
       n -= room;
     }
-    for (; n >= 64; data += 64, n -= 64) compress(ctx->state, data);
+    if (n >= 64) {
+      compress(ctx->state, data, n / 64);
+      data += n & ~63u;
+      n &= 63;
+    }
     if (n != 0) std::memcpy(ctx->buffer, data, n);
     pos = n;
   }
@@ -372,6 +355,37 @@ bool digest_is(const uint8_t* msg, uint32_t len, const char* expected,
 }
 
 }  // namespace
+
+namespace sorvex {
+
+void whirlpool_blocks_portable(uint64_t state[8], const uint8_t* data, size_t blocks) {
+  for (; blocks > 0; --blocks, data += 64) compress_portable(state, data);
+}
+
+bool whirlpool_avx512_supported() {
+#if defined(__x86_64__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+  // The operating system must save the opmask and all 512-bit registers.
+  unsigned xcr0_lo = 0, xcr0_hi = 0;
+  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+  if ((xcr0_lo & 0xE6) != 0xE6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI) && (c & bit_GFNI);
+#else
+  return false;
+#endif
+}
+
+WhirlpoolBlocksFn whirlpool_blocks_active() {
+#if defined(__x86_64__)
+  static const bool hw = whirlpool_avx512_supported() && !hardware_disabled_by_environment();
+  if (hw) return whirlpool_blocks_avx512;
+#endif
+  return whirlpool_blocks_portable;
+}
+
+}  // namespace sorvex
 
 void whirlpool_init(WHIRLPOOL_CTX* ctx) {
   std::memset(ctx->bit_length, 0, sizeof ctx->bit_length);
