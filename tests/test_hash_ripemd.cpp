@@ -2,6 +2,9 @@
 // updates, the RIPEMD-320 slot adapter, and agreement with peer libraries.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -65,6 +68,23 @@ TEST(Ripemd, SelfTestsPass) {
   EXPECT_TRUE(ripemd160_self_test());
   EXPECT_TRUE(ripemd256_self_test());
   EXPECT_TRUE(ripemd320_self_test());
+}
+
+// The compression functions have a portable build and one for CPUs with the
+// and-not instruction, chosen once per process; SORVEX_NO_HW=1 forces the
+// portable one. The vector and peer tests run again in a child process with
+// the variable set, so both builds are checked on a machine that has BMI1.
+TEST(Ripemd, PortableBuildPassesTheSameTests) {
+  const char* v = std::getenv("SORVEX_NO_HW");
+  if (v != nullptr && std::strcmp(v, "1") == 0) GTEST_SKIP() << "already the portable build";
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  const std::string cmd = std::string("SORVEX_NO_HW=1 '") + self +
+                          "' --gtest_filter=Ripemd.SelfTestsPass:Ripemd.PaddingBoundariesMatchPeers:"
+                          "Ripemd.RandomMessagesMatchPeers > /dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 // Lengths around the padding boundaries (55 fits, 56..63 need a second block,

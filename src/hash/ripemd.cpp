@@ -4,12 +4,17 @@
 // word-order and rotation tables: every step is a template instance whose
 // message index, rotation, boolean function and constant are constants, so the
 // rounds unroll into straight-line code over registers with no table reads.
+// Each compression is built twice, portable and for CPUs with BMI1 (and-not),
+// and the build is chosen at run time (SORVEX_NO_HW=1 keeps the portable one).
 #include "hash/ripemd.h"
+
+#include <cpuid.h>
 
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "core/cpu.h"
 #include "core/util.h"
 
 namespace {
@@ -60,9 +65,46 @@ SORVEX_INLINE uint32_t bool_fn(uint32_t x, uint32_t y, uint32_t z) {
   else return x ^ (y | ~z);
 }
 
+// Hides a value from the optimiser's algebra so that a chosen instruction
+// sequence survives; emits nothing.
+SORVEX_INLINE uint32_t opaque(uint32_t v) {
+  asm("" : "+r"(v));
+  return v;
+}
+
+// s + f(x, y, z) shaped for the and-not instruction (BMI1) and for a short
+// dependency chain through x, the word the previous step has just produced:
+//   f3 = (x | ~y) ^ z = ~((~x & y) ^ z) and f5 = x ^ (y | ~z) = ~(x ^ (~y & z))
+//     are subtracted as and-not forms; the -1 of the complement rides in the
+//     step constant (kAndnBias);
+//   f4 = (x & z) | (y & ~z) is added as two disjoint halves, y & ~z ahead of
+//     time, so only x & z waits for x.
+// The barriers keep the compiler from folding these back into its own forms.
+template <int F>
+SORVEX_INLINE uint32_t add_fn_andn(uint32_t s, uint32_t x, uint32_t y, uint32_t z) {
+  if constexpr (F == 0) return s + (x ^ y ^ z);
+  else if constexpr (F == 1) return s + (z ^ (x & (y ^ z)));
+  else if constexpr (F == 2) return s - opaque((~x & y) ^ z);
+  else if constexpr (F == 3) return s + opaque(y & ~z) + (x & z);
+  else return s - opaque(x ^ (~y & z));
+}
+template <int F>
+constexpr uint32_t kAndnBias = (F == 2 || F == 4) ? 0xFFFFFFFFu : 0;
+
+// One step's new A word: rotl(A + f(B, C, D) + X[r] + K, s), plus E on the
+// five-word lines. The and-not build sums A, X[r] and K first (they are ready
+// early) so that only f lies between the previous step's result and this one.
+template <int F, uint32_t K, int S, bool Andn>
+SORVEX_INLINE uint32_t step_sum(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x) {
+  if constexpr (Andn)
+    return rotl32(add_fn_andn<F>(opaque(a + x + (K + kAndnBias<F>)), b, c, d), S);
+  else
+    return rotl32(a + bool_fn<F>(b, c, d) + x + K, S);
+}
+
 // Step j of a five-word line (RIPEMD-160/320). The register names rotate by one
 // position per step: step j updates v[-j mod 5] as A, and rotates C by 10.
-template <int J, bool Left>
+template <int J, bool Left, bool Andn>
 SORVEX_INLINE void step5(uint32_t (&v)[5], const uint32_t* X) {
   constexpr int round = J / 16;
   constexpr int a = (5 - J % 5) % 5, b = (a + 1) % 5, c = (a + 2) % 5, d = (a + 3) % 5,
@@ -71,12 +113,12 @@ SORVEX_INLINE void step5(uint32_t (&v)[5], const uint32_t* X) {
   constexpr uint32_t k = Left ? kConstL[round] : kConstR160[round];
   constexpr int r = Left ? kOrderL[J] : kOrderR[J];
   constexpr int s = Left ? kRotL[J] : kRotR[J];
-  v[a] = rotl32(v[a] + bool_fn<fn>(v[b], v[c], v[d]) + X[r] + k, s) + v[e];
+  v[a] = step_sum<fn, k, s, Andn>(v[a], v[b], v[c], v[d], X[r]) + v[e];
   v[c] = rotl32(v[c], 10);
 }
 
 // Step j of a four-word line (RIPEMD-128/256): step j updates v[-j mod 4].
-template <int J, bool Left>
+template <int J, bool Left, bool Andn>
 SORVEX_INLINE void step4(uint32_t (&v)[4], const uint32_t* X) {
   constexpr int round = J / 16;
   constexpr int a = (4 - J % 4) % 4, b = (a + 1) % 4, c = (a + 2) % 4, d = (a + 3) % 4;
@@ -84,19 +126,19 @@ SORVEX_INLINE void step4(uint32_t (&v)[4], const uint32_t* X) {
   constexpr uint32_t k = Left ? kConstL[round] : kConstR128[round];
   constexpr int r = Left ? kOrderL[J] : kOrderR[J];
   constexpr int s = Left ? kRotL[J] : kRotR[J];
-  v[a] = rotl32(v[a] + bool_fn<fn>(v[b], v[c], v[d]) + X[r] + k, s);
+  v[a] = step_sum<fn, k, s, Andn>(v[a], v[b], v[c], v[d], X[r]);
 }
 
 // Round R (16 steps) of both lines, the two lines interleaved step by step.
-template <int R, std::size_t... I>
+template <int R, bool Andn, std::size_t... I>
 SORVEX_INLINE void round5(uint32_t (&l)[5], uint32_t (&r)[5], const uint32_t* X,
                           std::index_sequence<I...>) {
-  ((step5<R * 16 + int(I), true>(l, X), step5<R * 16 + int(I), false>(r, X)), ...);
+  ((step5<R * 16 + int(I), true, Andn>(l, X), step5<R * 16 + int(I), false, Andn>(r, X)), ...);
 }
-template <int R, std::size_t... I>
+template <int R, bool Andn, std::size_t... I>
 SORVEX_INLINE void round4(uint32_t (&l)[4], uint32_t (&r)[4], const uint32_t* X,
                           std::index_sequence<I...>) {
-  ((step4<R * 16 + int(I), true>(l, X), step4<R * 16 + int(I), false>(r, X)), ...);
+  ((step4<R * 16 + int(I), true, Andn>(l, X), step4<R * 16 + int(I), false, Andn>(r, X)), ...);
 }
 
 using Steps16 = std::make_index_sequence<16>;
@@ -107,13 +149,14 @@ SORVEX_INLINE void exchange(uint32_t& x, uint32_t& y) {
   y = t;
 }
 
+template <bool Andn>
 SORVEX_INLINE void compress128(uint32_t* h, const uint32_t* X) {
   uint32_t l[4] = {h[0], h[1], h[2], h[3]};
   uint32_t r[4] = {h[0], h[1], h[2], h[3]};
-  round4<0>(l, r, X, Steps16{});
-  round4<1>(l, r, X, Steps16{});
-  round4<2>(l, r, X, Steps16{});
-  round4<3>(l, r, X, Steps16{});
+  round4<0, Andn>(l, r, X, Steps16{});
+  round4<1, Andn>(l, r, X, Steps16{});
+  round4<2, Andn>(l, r, X, Steps16{});
+  round4<3, Andn>(l, r, X, Steps16{});
   // Crosswise combination of the two lines.
   const uint32_t t = h[1] + l[2] + r[3];
   h[1] = h[2] + l[3] + r[0];
@@ -122,14 +165,15 @@ SORVEX_INLINE void compress128(uint32_t* h, const uint32_t* X) {
   h[0] = t;
 }
 
+template <bool Andn>
 SORVEX_INLINE void compress160(uint32_t* h, const uint32_t* X) {
   uint32_t l[5] = {h[0], h[1], h[2], h[3], h[4]};
   uint32_t r[5] = {h[0], h[1], h[2], h[3], h[4]};
-  round5<0>(l, r, X, Steps16{});
-  round5<1>(l, r, X, Steps16{});
-  round5<2>(l, r, X, Steps16{});
-  round5<3>(l, r, X, Steps16{});
-  round5<4>(l, r, X, Steps16{});
+  round5<0, Andn>(l, r, X, Steps16{});
+  round5<1, Andn>(l, r, X, Steps16{});
+  round5<2, Andn>(l, r, X, Steps16{});
+  round5<3, Andn>(l, r, X, Steps16{});
+  round5<4, Andn>(l, r, X, Steps16{});
   const uint32_t t = h[1] + l[2] + r[3];
   h[1] = h[2] + l[3] + r[4];
   h[2] = h[3] + l[4] + r[0];
@@ -141,16 +185,17 @@ SORVEX_INLINE void compress160(uint32_t* h, const uint32_t* X) {
 // Double width: each line keeps its own chaining words; after each round one
 // register is exchanged between the lines. With four words the names come back
 // to their roles after every 16 steps, so v[0..3] are A..D at round ends.
+template <bool Andn>
 SORVEX_INLINE void compress256(uint32_t* h, const uint32_t* X) {
   uint32_t l[4] = {h[0], h[1], h[2], h[3]};
   uint32_t r[4] = {h[4], h[5], h[6], h[7]};
-  round4<0>(l, r, X, Steps16{});
+  round4<0, Andn>(l, r, X, Steps16{});
   exchange(l[0], r[0]);  // A
-  round4<1>(l, r, X, Steps16{});
+  round4<1, Andn>(l, r, X, Steps16{});
   exchange(l[1], r[1]);  // B
-  round4<2>(l, r, X, Steps16{});
+  round4<2, Andn>(l, r, X, Steps16{});
   exchange(l[2], r[2]);  // C
-  round4<3>(l, r, X, Steps16{});
+  round4<3, Andn>(l, r, X, Steps16{});
   exchange(l[3], r[3]);  // D
   for (int i = 0; i < 4; ++i) {
     h[i] += l[i];
@@ -158,20 +203,21 @@ SORVEX_INLINE void compress256(uint32_t* h, const uint32_t* X) {
   }
 }
 
+template <bool Andn>
 SORVEX_INLINE void compress320(uint32_t* h, const uint32_t* X) {
   uint32_t l[5] = {h[0], h[1], h[2], h[3], h[4]};
   uint32_t r[5] = {h[5], h[6], h[7], h[8], h[9]};
   // The register names advance by one per step (16 per round), so after
   // rounds 1..5 the roles B, D, A, C, E sit in v[0], v[1], v[2], v[3], v[4].
-  round5<0>(l, r, X, Steps16{});
+  round5<0, Andn>(l, r, X, Steps16{});
   exchange(l[0], r[0]);  // B
-  round5<1>(l, r, X, Steps16{});
+  round5<1, Andn>(l, r, X, Steps16{});
   exchange(l[1], r[1]);  // D
-  round5<2>(l, r, X, Steps16{});
+  round5<2, Andn>(l, r, X, Steps16{});
   exchange(l[2], r[2]);  // A
-  round5<3>(l, r, X, Steps16{});
+  round5<3, Andn>(l, r, X, Steps16{});
   exchange(l[3], r[3]);  // C
-  round5<4>(l, r, X, Steps16{});
+  round5<4, Andn>(l, r, X, Steps16{});
   exchange(l[4], r[4]);  // E
   for (int i = 0; i < 5; ++i) {
     h[i] += l[i];
@@ -179,40 +225,85 @@ SORVEX_INLINE void compress320(uint32_t* h, const uint32_t* X) {
   }
 }
 
+using CompressFn = void (*)(uint32_t*, const uint32_t*);
+
+// Portable builds.
+void compress128_plain(uint32_t* h, const uint32_t* X) { compress128<false>(h, X); }
+void compress160_plain(uint32_t* h, const uint32_t* X) { compress160<false>(h, X); }
+void compress256_plain(uint32_t* h, const uint32_t* X) { compress256<false>(h, X); }
+void compress320_plain(uint32_t* h, const uint32_t* X) { compress320<false>(h, X); }
+
+// Builds for CPUs with BMI1 (and-not). BMI2 is deliberately not enabled: its
+// rorx would replace every rol and makes the code about 15% larger, which
+// costs more in instruction fetch than it saves in register copies.
+#define SORVEX_ANDN __attribute__((target("bmi")))
+SORVEX_ANDN void compress128_andn(uint32_t* h, const uint32_t* X) { compress128<true>(h, X); }
+SORVEX_ANDN void compress160_andn(uint32_t* h, const uint32_t* X) { compress160<true>(h, X); }
+SORVEX_ANDN void compress256_andn(uint32_t* h, const uint32_t* X) { compress256<true>(h, X); }
+SORVEX_ANDN void compress320_andn(uint32_t* h, const uint32_t* X) { compress320<true>(h, X); }
+
+bool andn_cpu_supported() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a, b, c, d;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return b & (1u << 3);  // BMI1
+#else
+  return false;
+#endif
+}
+
+// Checked once, at the first compression.
+bool andn_enabled() {
+  static const bool enabled = andn_cpu_supported() && !sorvex::hardware_disabled_by_environment();
+  return enabled;
+}
+
+// The compression function of a digest size, or null for an unknown size.
+CompressFn compress_for(int digest_bits) {
+  const bool andn = andn_enabled();
+  switch (digest_bits) {
+    case 128: return andn ? compress128_andn : compress128_plain;
+    case 160: return andn ? compress160_andn : compress160_plain;
+    case 256: return andn ? compress256_andn : compress256_plain;
+    case 320: return andn ? compress320_andn : compress320_plain;
+    default: return nullptr;
+  }
+}
+
 SORVEX_INLINE void load_block(uint32_t* X, const uint8_t* p) {
   for (int i = 0; i < 16; ++i) X[i] = load_le32(p + 4 * i);
 }
 
-// Compresses n whole blocks read straight from p; the digest size is looked
-// at once per call, not once per block.
-template <void (*Compress)(uint32_t*, const uint32_t*)>
+// Compresses n whole blocks read straight from p; the compression function is
+// chosen once per call, not once per block.
+template <CompressFn Compress>
 void compress_blocks(RIPEMD_CTX* ctx, const uint8_t* p, uint32_t n) {
   uint32_t X[16];
   for (uint32_t i = 0; i < n; ++i, p += 64) {
     load_block(X, p);
     Compress(ctx->state, X);
   }
-  ctx->count += uint64_t(n) * 512;
+}
+
+template <CompressFn Plain, CompressFn Andn>
+void compress_blocks_with(RIPEMD_CTX* ctx, const uint8_t* p, uint32_t n) {
+  if (andn_enabled()) compress_blocks<Andn>(ctx, p, n);
+  else compress_blocks<Plain>(ctx, p, n);
 }
 
 void process_blocks(RIPEMD_CTX* ctx, const uint8_t* p, uint32_t n) {
   switch (ctx->digest_bits) {
-    case 128: compress_blocks<ripemd128_compress>(ctx, p, n); break;
-    case 160: compress_blocks<ripemd160_compress>(ctx, p, n); break;
-    case 256: compress_blocks<ripemd256_compress>(ctx, p, n); break;
-    case 320: compress_blocks<ripemd320_compress>(ctx, p, n); break;
-    default: ctx->count += uint64_t(n) * 512; break;
+    case 128: compress_blocks_with<compress128_plain, compress128_andn>(ctx, p, n); break;
+    case 160: compress_blocks_with<compress160_plain, compress160_andn>(ctx, p, n); break;
+    case 256: compress_blocks_with<compress256_plain, compress256_andn>(ctx, p, n); break;
+    case 320: compress_blocks_with<compress320_plain, compress320_andn>(ctx, p, n); break;
+    default: break;
   }
+  ctx->count += uint64_t(n) * 512;
 }
 
 void compress_words(RIPEMD_CTX* ctx, const uint32_t* X) {
-  switch (ctx->digest_bits) {
-    case 128: ripemd128_compress(ctx->state, X); break;
-    case 160: ripemd160_compress(ctx->state, X); break;
-    case 256: ripemd256_compress(ctx->state, X); break;
-    case 320: ripemd320_compress(ctx->state, X); break;
-    default: break;
-  }
+  if (const CompressFn f = compress_for(ctx->digest_bits)) f(ctx->state, X);
 }
 
 bool digest_is(int bits, const uint8_t* msg, uint32_t len, const char* expected,
@@ -259,10 +350,10 @@ bool run_vectors(int bits, const char* const (&expected)[9]) {
 
 }  // namespace
 
-void ripemd128_compress(uint32_t* state, const uint32_t* X) { compress128(state, X); }
-void ripemd160_compress(uint32_t* state, const uint32_t* X) { compress160(state, X); }
-void ripemd256_compress(uint32_t* state, const uint32_t* X) { compress256(state, X); }
-void ripemd320_compress(uint32_t* state, const uint32_t* X) { compress320(state, X); }
+void ripemd128_compress(uint32_t* state, const uint32_t* X) { compress_for(128)(state, X); }
+void ripemd160_compress(uint32_t* state, const uint32_t* X) { compress_for(160)(state, X); }
+void ripemd256_compress(uint32_t* state, const uint32_t* X) { compress_for(256)(state, X); }
+void ripemd320_compress(uint32_t* state, const uint32_t* X) { compress_for(320)(state, X); }
 
 void ripemd_init(RIPEMD_CTX* ctx, int digest_bits) {
   static constexpr uint32_t kInit160[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
