@@ -15,6 +15,7 @@
 #include "cipher/aes_impl.h"
 #ifdef SORVEX_HAVE_PEERS
 #include "peer_aes_twofish.h"
+#include "slot_contract.h"
 #include "test_hex.h"
 #endif
 
@@ -184,25 +185,12 @@ struct Arena {
 };
 
 TEST(AesSlot, AdaptersWorkInPlaceAndCopyToOutput) {
-  const std::vector<uint8_t> key = from_hex(kFips197[0].key);
   Arena arena;
   void* cell = arena.cell(1);
-  EXPECT_EQ(cipher_slot_aes_key_setup(key.data(), cell), 0);
-
-  std::vector<uint8_t> in = from_hex(kFipsPlain), out(16, 0);
-  cipher_slot_aes_encrypt(cell, in.data(), out.data());
-  EXPECT_EQ(out, from_hex(kFips197[0].cipher));
-  EXPECT_EQ(in, out) << "in-place adapter must leave the result in the input block";
-  cipher_slot_aes_decrypt(cell, in.data(), out.data());
-  EXPECT_EQ(out, from_hex(kFipsPlain));
-  EXPECT_EQ(in, out);
-
-  // Input and output the same block.
-  std::vector<uint8_t> same = from_hex(kFipsPlain);
-  cipher_slot_aes_encrypt(cell, same.data(), same.data());
-  EXPECT_EQ(same, from_hex(kFips197[0].cipher));
-  cipher_slot_aes_decrypt(cell, same.data(), same.data());
-  EXPECT_EQ(same, from_hex(kFipsPlain));
+  EXPECT_EQ(cipher_slot_aes_key_setup(from_hex(kFips197[0].key).data(), cell), 0);
+  alignas(16) uint8_t buf[64];
+  expect_block_slots(cell, cipher_slot_aes_encrypt, cipher_slot_aes_decrypt, true, from_hex(kFipsPlain),
+                     from_hex(kFips197[0].cipher), buf + 5, buf + 29);
 }
 
 TEST(AesSlot, KeySetupOnDirtyCellLeavesValidContext) {

@@ -12,6 +12,7 @@
 #include "cipher/twofish.h"
 #ifdef SORVEX_HAVE_PEERS
 #include "peer_aes_twofish.h"
+#include "slot_contract.h"
 #include "test_hex.h"
 #endif
 
@@ -196,19 +197,9 @@ TEST(TwofishSlot, AdaptersWorkInPlaceAndCopyToOutput) {
   Arena arena;
   void* cell = arena.cell(1);
   cipher_slot_twofish_key_setup(from_hex(v.key).data(), cell);
-  std::vector<uint8_t> in = from_hex(v.plain), out(16, 0);
-  cipher_slot_twofish_encrypt(cell, in.data(), out.data());
-  EXPECT_EQ(out, from_hex(v.cipher));
-  EXPECT_EQ(in, out) << "in-place adapter must leave the result in the input block";
-  cipher_slot_twofish_decrypt(cell, in.data(), out.data());
-  EXPECT_EQ(out, from_hex(v.plain));
-  EXPECT_EQ(in, out);
-
-  std::vector<uint8_t> same = from_hex(v.plain);
-  cipher_slot_twofish_encrypt(cell, same.data(), same.data());
-  EXPECT_EQ(same, from_hex(v.cipher));
-  cipher_slot_twofish_decrypt(cell, same.data(), same.data());
-  EXPECT_EQ(same, from_hex(v.plain));
+  alignas(16) uint8_t buf[64];
+  expect_block_slots(cell, cipher_slot_twofish_encrypt, cipher_slot_twofish_decrypt, true, from_hex(v.plain),
+                     from_hex(v.cipher), buf + 3, buf + 41);
 }
 
 TEST(TwofishSlot, KeySetupOnDirtyCellLeavesValidContext) {
