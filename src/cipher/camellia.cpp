@@ -75,7 +75,7 @@ CAMELLIA_INLINE void f_function_portable(uint32_t x0, uint32_t x1, uint32_t& y0,
   y1 = y0 ^ rotr32(d, 8);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(SORVEX_PORTABLE_CAMELLIA)
 // The same on x86-64 with the byte extraction laid out by hand: the keyed
 // words sit in registers with an addressable second byte (a, b, c or d), so
 // bytes 1 and 0 are read directly and bytes 3 and 2 after one 16-bit shift,
