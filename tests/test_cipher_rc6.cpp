@@ -10,21 +10,18 @@
 #include "cipher/rc6.h"
 #include "core/tarnix.h"
 
-#ifdef SORVEX_HAVE_PEERS
-#include "peer_rc6_seed.h"
 #include "slot_contract.h"
 #include "test_hex.h"
+
+#ifdef SORVEX_HAVE_PEERS
+#include "peer_rc6_seed.h"
 #endif
 
 namespace {
 
 using testhex::from_hex;
 
-struct Vector {
-  const char* key;
-  const char* plain;
-  const char* cipher;
-};
+using Vector = testhex::BlockKat;
 
 // All six test vectors of the RC6 submission (zero and non-zero keys of 128,
 // 192 and 256 bits).

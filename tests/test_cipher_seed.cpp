@@ -9,21 +9,18 @@
 #include "cipher/seed.h"
 #include "core/tarnix.h"
 
-#ifdef SORVEX_HAVE_PEERS
-#include "peer_rc6_seed.h"
 #include "slot_contract.h"
 #include "test_hex.h"
+
+#ifdef SORVEX_HAVE_PEERS
+#include "peer_rc6_seed.h"
 #endif
 
 namespace {
 
 using testhex::from_hex;
 
-struct Vector {
-  const char* key;
-  const char* plain;
-  const char* cipher;
-};
+using Vector = testhex::BlockKat;
 
 // RFC 4269 Appendix B, examples B.1 to B.4.
 const Vector kVectors[] = {

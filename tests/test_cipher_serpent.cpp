@@ -22,11 +22,7 @@ using testhex::from_hex;
 
 std::vector<uint8_t> bytes(const uint8_t* p, size_t n = 16) { return std::vector<uint8_t>(p, p + n); }
 
-struct Vector {
-  const char* key;
-  const char* plain;
-  const char* cipher;
-};
+using Vector = testhex::BlockKat;
 
 // NESSIE Serpent test vectors (128-bit keys): the all-zero key, and set 1 vector 0.
 const Vector kVectors[] = {

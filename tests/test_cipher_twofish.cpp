@@ -22,11 +22,7 @@ using testhex::from_hex;
 
 // ECB_TBL.TXT, 128-bit keys, entries I=1 to 3 (each entry's key is the plaintext
 // of the one before, its plaintext that one's ciphertext).
-struct Kat {
-  const char* key;
-  const char* plain;
-  const char* cipher;
-};
+using Kat = testhex::BlockKat;
 const Kat kEcbTbl128[] = {
     {"00000000000000000000000000000000", "00000000000000000000000000000000", "9f589f5cf6122c32b6bfec2f2ae8c35a"},
     {"00000000000000000000000000000000", "9f589f5cf6122c32b6bfec2f2ae8c35a", "d491db16e7b1c39e86cb086b789f5419"},

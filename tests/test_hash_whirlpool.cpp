@@ -13,18 +13,11 @@
 #include "hash/whirlpool.h"
 #include "hash/whirlpool_impl.h"
 #include "peer_haval_whirlpool_ripemd.h"
+#include "test_hex.h"
 
 namespace {
 
-std::string to_hex(const uint8_t* p, size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
+using testhex::to_hex;
 
 std::vector<uint8_t> random_bytes(std::mt19937& rng, size_t n) {
   std::vector<uint8_t> v(n);

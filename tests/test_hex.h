@@ -29,4 +29,11 @@ inline std::string to_hex(const uint8_t* p, size_t n) {
 
 inline std::string to_hex(const std::vector<uint8_t>& v) { return to_hex(v.data(), v.size()); }
 
+// One published known answer of a block cipher, in hexadecimal.
+struct BlockKat {
+  const char* key;
+  const char* plain;
+  const char* cipher;
+};
+
 }  // namespace testhex

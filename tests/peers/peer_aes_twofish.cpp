@@ -1,5 +1,7 @@
 #include "peer_aes_twofish.h"
 
+#include "peer_versions.h"
+
 #include <botan/block_cipher.h>
 #include <cryptopp/aes.h>
 #include <cryptopp/twofish.h>
@@ -96,13 +98,7 @@ class Botan2 final : public BlockCipher {
 class Gcrypt final : public BlockCipher {
  public:
   explicit Gcrypt(Cipher c) : cipher_(c) {
-    static const bool ready = [] {
-      gcry_check_version(nullptr);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-      return true;
-    }();
-    (void)ready;
+    peer::gcrypt_ready();
   }
   ~Gcrypt() override {
     if (h_ != nullptr) gcry_cipher_close(h_);

@@ -1,5 +1,7 @@
 #include "peer_haval_whirlpool_ripemd.h"
 
+#include "peer_versions.h"
+
 // The OpenSSL one-shot RIPEMD160() and WHIRLPOOL() functions are deprecated
 // in 3.0 but still exported; they avoid the EVP dispatch cost in timings.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
@@ -31,13 +33,7 @@ bool mhash_run(hashid id, const uint8_t* data, size_t len, uint8_t* out) {
 // One gcrypt handle per algorithm, reset between messages, so a timing does
 // not include gcry_md_open.
 bool gcrypt_run(int algo, const uint8_t* data, size_t len, uint8_t* out) {
-  static const bool ready = [] {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
-  }();
-  (void)ready;
+  peer::gcrypt_ready();
   static thread_local gcry_md_hd_t rmd = nullptr, wp = nullptr;
   gcry_md_hd_t& h = algo == GCRY_MD_RMD160 ? rmd : wp;
   if (h == nullptr && gcry_md_open(&h, algo, 0) != 0) return false;

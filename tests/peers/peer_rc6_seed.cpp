@@ -1,5 +1,7 @@
 #include "peer_rc6_seed.h"
 
+#include "peer_versions.h"
+
 #define OPENSSL_SUPPRESS_DEPRECATED  // SEED_* is the low-level API of OpenSSL 3
 #include <botan/block_cipher.h>
 #include <cryptopp/rc6.h>
@@ -29,14 +31,7 @@ bool cryptopp_block(bool encrypt, const uint8_t* key, size_t key_len, const uint
   }
 }
 
-bool gcrypt_ready() {
-  static const bool ready = [] {
-    if (!gcry_check_version(GCRYPT_VERSION)) return false;
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
-  }();
-  return ready;
-}
+using peer::gcrypt_ready;
 
 }  // namespace
 

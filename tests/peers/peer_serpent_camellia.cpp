@@ -1,5 +1,7 @@
 #include "peer_serpent_camellia.h"
 
+#include "peer_versions.h"
+
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/camellia.h>
 
@@ -58,13 +60,7 @@ class BotanPeer : public SerpentCamelliaPeer {
 class GcryptPeer : public SerpentCamelliaPeer {
  public:
   GcryptPeer(int algo128, int algo192, int algo256) : algos_{algo128, algo192, algo256} {
-    static const bool ready = [] {
-      gcry_check_version(nullptr);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-      return true;
-    }();
-    (void)ready;
+    peer::gcrypt_ready();
   }
   ~GcryptPeer() override {
     if (h_) gcry_cipher_close(h_);

@@ -1,5 +1,7 @@
 #include "peer_slots.h"
 
+#include "peer_versions.h"
+
 // The low-level OpenSSL interfaces (AES_*, Camellia_*, SEED_*, SHA256_*,
 // WHIRLPOOL) are deprecated in 3.0 but exported, and skip the EVP dispatch.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
@@ -36,15 +38,7 @@ namespace {
 
 constexpr unsigned kRingSize = 256;  // > 130 live key setups of one schedule
 
-void gcrypt_ready() {
-  static const bool ready = [] {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
-  }();
-  (void)ready;
-}
+using peer::gcrypt_ready;
 
 // Reverses the bytes of each 4-byte group: our CAST-256 words are least
 // significant byte first, the libraries' (RFC 2612) most significant first.

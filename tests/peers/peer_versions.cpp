@@ -15,4 +15,14 @@ std::string versions() {
   s += ", libtomcrypt " SCRYPT;
   return s;
 }
+
+bool gcrypt_ready() {
+  static const bool ready = [] {
+    if (!gcry_check_version(GCRYPT_VERSION)) return false;
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    return true;
+  }();
+  return ready;
+}
 }  // namespace peer

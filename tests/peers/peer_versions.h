@@ -9,4 +9,8 @@
 namespace peer {
 // "OpenSSL 3.0.x, Crypto++ 8.7, ..." for reports.
 std::string versions();
+
+// Initialises libgcrypt once (version check, no secure memory); every gcrypt
+// wrapper calls it before its first use. False when the library is unusable.
+bool gcrypt_ready();
 }  // namespace peer
