@@ -9,6 +9,7 @@
 #include "hash/haval.h"
 #include "hash/ripemd.h"
 #include "hash/whirlpool.h"
+#include "hash_message.h"
 
 namespace {
 
@@ -29,11 +30,10 @@ void whirlpool_one(const uint8_t* d, uint32_t n, uint8_t* out) { hash_slot_whirl
 void ripemd320_one(const uint8_t* d, uint32_t n, uint8_t* out) { hash_slot_ripemd320(d, n, out); }
 
 void run(benchmark::State& state, HashFn fn, size_t size) {
-  std::vector<uint8_t> msg(size);
-  for (size_t i = 0; i < size; ++i) msg[i] = uint8_t(i * 131 + 7);
+  const uint8_t* msg = hash_message().data();
   uint8_t out[64];
   for (auto _ : state) {
-    fn(msg.data(), uint32_t(size), out);
+    fn(msg, uint32_t(size), out);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "peer_haval_whirlpool_ripemd.h"
+#include "hash_message.h"
 
 namespace {
 
@@ -58,10 +59,9 @@ void run(benchmark::State& state, const Primitive* p, Lib lib, size_t size) {
     state.SkipWithError("peer disagrees with the published vector");
     return;
   }
-  std::vector<uint8_t> msg(size);
-  for (size_t i = 0; i < size; ++i) msg[i] = uint8_t(i * 131 + 7);
+  const uint8_t* msg = hash_message().data();
   for (auto _ : state) {
-    hash(*p, lib, msg.data(), size, out);
+    hash(*p, lib, msg, size, out);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }

@@ -8,20 +8,12 @@
 
 #include "hash/sha_md5.h"
 #include "hash/tiger.h"
+#include "hash_message.h"
 
 namespace {
 
-const std::vector<uint8_t>& message() {
-  static std::vector<uint8_t> m = [] {
-    std::vector<uint8_t> v(1 << 20);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i * 131 + 7);
-    return v;
-  }();
-  return m;
-}
-
 void sha1_ours(benchmark::State& state, size_t length) {
-  const uint8_t* data = message().data();
+  const uint8_t* data = hash_message().data();
   uint8_t digest[20];
   for (auto _ : state) {
     SHA1_CTX ctx;
@@ -35,7 +27,7 @@ void sha1_ours(benchmark::State& state, size_t length) {
 }
 
 void sha256_ours(benchmark::State& state, size_t length) {
-  const uint8_t* data = message().data();
+  const uint8_t* data = hash_message().data();
   uint8_t digest[32];
   for (auto _ : state) {
     benchmark::DoNotOptimize(hash_slot_sha256(data, static_cast<uint32_t>(length), digest));
@@ -45,7 +37,7 @@ void sha256_ours(benchmark::State& state, size_t length) {
 }
 
 void md5_ours(benchmark::State& state, size_t length) {
-  const uint8_t* data = message().data();
+  const uint8_t* data = hash_message().data();
   uint8_t digest[16];
   for (auto _ : state) {
     MD5_CTX ctx;
@@ -59,7 +51,7 @@ void md5_ours(benchmark::State& state, size_t length) {
 }
 
 void tiger_ours(benchmark::State& state, size_t length) {
-  const uint8_t* data = message().data();
+  const uint8_t* data = hash_message().data();
   uint8_t digest[24];
   for (auto _ : state) {
     benchmark::DoNotOptimize(hash_slot_tiger(data, static_cast<uint32_t>(length), digest));

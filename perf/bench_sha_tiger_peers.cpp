@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "peer_sha_tiger.h"
+#include "hash_message.h"
 
 namespace {
-
-const std::vector<uint8_t>& message() {
-  static std::vector<uint8_t> m = [] {
-    std::vector<uint8_t> v(1 << 20);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i * 131 + 7);
-    return v;
-  }();
-  return m;
-}
 
 struct Case {
   peer::HashFn fn;
@@ -40,7 +32,7 @@ void run_peer(benchmark::State& state, Case c) {
     state.SkipWithError(("wrong digest of \"abc\": " + text).c_str());
     return;
   }
-  const uint8_t* data = message().data();
+  const uint8_t* data = hash_message().data();
   for (auto _ : state) {
     c.fn(data, c.length, digest);
     benchmark::DoNotOptimize(digest);
