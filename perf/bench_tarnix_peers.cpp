@@ -24,6 +24,7 @@
 #include "core/tarnix.h"
 #include "core/tarnix_internal.h"
 #include "peer_slots.h"
+#include "peer_tarnix_slots.h"
 
 static_assert(std::is_same_v<peer::SlotHashFn, TARNIX_HASH_FN> && std::is_same_v<peer::SlotKeyFn, TARNIX_KEY_FN> &&
                   std::is_same_v<peer::SlotBlockFn, TARNIX_BLOCK_FN>,
@@ -165,22 +166,6 @@ void run_hash_slot(benchmark::State& state, HashCase c) {
   state.SetBytesProcessed(bytes);
 }
 
-sorvex::TarnixSlots as_slots(const peer::SlotTable& t, bool our_anubis) {
-  sorvex::TarnixSlots s{};
-  for (int i = 0; i < 5; ++i) s.hash[i] = t.hash[i];
-  for (int i = 0; i < 8; ++i) {
-    s.key[i] = t.key[i];
-    s.encrypt[i] = t.encrypt[i];
-    s.decrypt[i] = t.decrypt[i];
-  }
-  if (our_anubis) {
-    s.key[0] = cipher_slot_anubis_key_setup;
-    s.encrypt[0] = cipher_slot_anubis_encrypt;
-    s.decrypt[0] = cipher_slot_anubis_decrypt;
-  }
-  return s;
-}
-
 void key_setup(benchmark::State& state, const sorvex::TarnixSlots& slots) {
   const uint32_t complexity = static_cast<uint32_t>(state.range(0));
   uint8_t key[16];
@@ -221,7 +206,7 @@ void BM_keysetup_peers(benchmark::State& state) {
     state.SkipWithError("a peer slot fails its published vector");
     return;
   }
-  key_setup(state, as_slots(t, false));
+  key_setup(state, peer_tarnix_slots(t, false));
 }
 
 void BM_keysetup_peers_ours_anubis(benchmark::State& state) {
@@ -230,7 +215,7 @@ void BM_keysetup_peers_ours_anubis(benchmark::State& state) {
     state.SkipWithError("a peer slot fails its published vector");
     return;
   }
-  key_setup(state, as_slots(t, true));
+  key_setup(state, peer_tarnix_slots(t, true));
 }
 
 BENCHMARK(BM_keysetup_peers)->Name("tarnix/keysetup256/peers")->Arg(256)->Unit(benchmark::kMicrosecond);

@@ -9,29 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "cipher/anubis.h"
 #include "core_test_support.h"
-#include "peer_slots.h"
+#include "peer_tarnix_slots.h"
 
 using coretest::from_hex;
 using coretest::to_hex;
 
 namespace {
-
-sorvex::TarnixSlots peer_slots_with_our_anubis() {
-  const peer::SlotTable t = peer::fastest_slot_table();
-  sorvex::TarnixSlots s{};
-  for (int i = 0; i < 5; ++i) s.hash[i] = t.hash[i];
-  for (int i = 0; i < 8; ++i) {
-    s.key[i] = t.key[i];
-    s.encrypt[i] = t.encrypt[i];
-    s.decrypt[i] = t.decrypt[i];
-  }
-  s.key[0] = cipher_slot_anubis_key_setup;
-  s.encrypt[0] = cipher_slot_anubis_encrypt;
-  s.decrypt[0] = cipher_slot_anubis_decrypt;
-  return s;
-}
 
 std::string run_blocks(TARNIX_CTX* ctx, void (*op)(TARNIX_CTX*, uint8_t*, uint8_t*), const std::string& plain_hex) {
   const std::vector<uint8_t> plain = from_hex(plain_hex);
@@ -50,7 +34,7 @@ class PeerSlots : public ::testing::TestWithParam<coretest::Row> {};
 TEST_P(PeerSlots, ScheduleAndFormsMatchSampleRow) {
   const coretest::Row& row = GetParam();
   const std::vector<uint8_t> key = from_hex(row.at("key"));
-  const sorvex::TarnixSlots slots = peer_slots_with_our_anubis();
+  const sorvex::TarnixSlots slots = peer_tarnix_slots(peer::fastest_slot_table(), true);
   const sorvex::TarnixSlots& ours = sorvex::tarnix_default_slots();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(slots.hash[i] && slots.hash[i] != ours.hash[i]) << "hash slot " << i;
   for (int i = 1; i < 8; ++i) {
