@@ -5,11 +5,11 @@
 // compile-time constants, so the compression unrolls into straight-line code.
 #include "hash/haval.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "core/util.h"
+#include "hash/digest_text.h"
 
 namespace {
 
@@ -119,10 +119,7 @@ bool digest_is(int bits, const char* msg, const char* expected) {
   haval_update(&ctx, reinterpret_cast<const uint8_t*>(msg), std::strlen(msg));
   uint8_t digest[32];
   haval_final(&ctx, digest);
-  char text[65];
-  for (int i = 0; i < bits / 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
-  return std::strlen(expected) == std::size_t(bits / 4) &&
-         std::memcmp(text, expected, std::size_t(bits / 4)) == 0;
+  return sorvex::digest_text_is(digest, std::size_t(bits / 8), expected);
 }
 
 }  // namespace

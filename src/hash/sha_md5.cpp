@@ -11,6 +11,7 @@
 
 #include "core/cpu.h"
 #include "core/util.h"
+#include "hash/digest_text.h"
 #include "hash/sha_impl.h"
 
 using sorvex::load_be32;
@@ -22,19 +23,6 @@ using sorvex::store_be64;
 using sorvex::store_le32;
 
 namespace {
-
-// Lowercase hexadecimal text of `n` digest bytes ("%02x" per byte) compared
-// with the expected text over its 2n characters.
-bool digest_text_matches(const uint8_t* digest, size_t n, const char* expected) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  char text[129];
-  for (size_t i = 0; i < n; ++i) {
-    text[2 * i] = kHex[digest[i] >> 4];
-    text[2 * i + 1] = kHex[digest[i] & 15];
-  }
-  text[2 * n] = 0;
-  return std::strlen(expected) == 2 * n && std::memcmp(text, expected, 2 * n) == 0;
-}
 
 struct TextVector {
   const char* message;  // nullptr: one million bytes "a"
@@ -337,7 +325,7 @@ bool sha256_self_test() {
     sha256_init(&ctx);
     absorb_vector(&ctx, v, sha256_update);
     sha256_final(&ctx, digest);
-    if (!digest_text_matches(digest, sizeof digest, v.digest)) return false;
+    if (!sorvex::digest_text_is(digest, sizeof digest, v.digest)) return false;
   }
   return true;
 }
@@ -377,7 +365,7 @@ bool sha1_self_test() {
     sha1_init(&ctx);
     absorb_vector(&ctx, v, sha1_update);
     sha1_final(&ctx, digest);
-    if (!digest_text_matches(digest, sizeof digest, v.digest)) return false;
+    if (!sorvex::digest_text_is(digest, sizeof digest, v.digest)) return false;
   }
   return true;
 }
@@ -508,7 +496,7 @@ bool md5_self_test() {
     md5_init(&ctx);
     absorb_vector(&ctx, v, md5_update);
     md5_final(&ctx, digest);
-    if (!digest_text_matches(digest, sizeof digest, v.digest)) return false;
+    if (!sorvex::digest_text_is(digest, sizeof digest, v.digest)) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/util.h"
+#include "hash/digest_text.h"
 
 namespace {
 
@@ -142,18 +143,6 @@ void store_digest(const TIGER_CTX& ctx, uint8_t* out24) {
   for (int i = 0; i < 3; ++i) sorvex::store_be64(out24 + 8 * i, ctx.state[i]);
 }
 
-// Lowercase "%02x" text of n digest bytes compared with the first 2n
-// characters of the expected text.
-bool digest_text_matches(const uint8_t* digest, size_t n, const char* expected) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  char text[48];
-  for (size_t i = 0; i < n; ++i) {
-    text[2 * i] = kHex[digest[i] >> 4];
-    text[2 * i + 1] = kHex[digest[i] & 15];
-  }
-  return std::strlen(expected) >= 2 * n && std::memcmp(text, expected, 2 * n) == 0;
-}
-
 struct TigerVector {
   const char* message;
   const char* digest;
@@ -187,7 +176,7 @@ bool run_vectors(size_t count, size_t bytes) {
                  static_cast<uint32_t>(std::strlen(kVectors[i].message)));
     tiger_final(&ctx);
     store_digest(ctx, digest);
-    if (!digest_text_matches(digest, bytes, kVectors[i].digest)) return false;
+    if (!sorvex::digest_text_starts(digest, bytes, kVectors[i].digest)) return false;
   }
   return true;
 }

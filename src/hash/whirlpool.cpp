@@ -8,7 +8,6 @@
 #include "hash/whirlpool.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -17,6 +16,7 @@
 
 #include "core/cpu.h"
 #include "core/util.h"
+#include "hash/digest_text.h"
 #include "hash/whirlpool_impl.h"
 
 namespace {
@@ -349,9 +349,7 @@ bool digest_is(const uint8_t* msg, uint32_t len, const char* expected,
   }
   uint8_t digest[64];
   whirlpool_finalize(&ctx, digest);
-  char text[129];
-  for (int i = 0; i < 64; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
-  return std::strlen(expected) == 128 && std::memcmp(text, expected, 128) == 0;
+  return sorvex::digest_text_is(digest, 64, expected);
 }
 
 }  // namespace
