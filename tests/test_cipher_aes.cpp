@@ -2,7 +2,6 @@
 // agreement with OpenSSL, refused key lengths, and the slot adapters.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -13,10 +12,12 @@
 
 #include "cipher/aes.h"
 #include "cipher/aes_impl.h"
-#ifdef SORVEX_HAVE_PEERS
-#include "peer_aes_twofish.h"
+#include "hw_switch.h"
 #include "slot_contract.h"
 #include "test_hex.h"
+
+#ifdef SORVEX_HAVE_PEERS
+#include "peer_aes_twofish.h"
 #endif
 
 namespace {
@@ -113,20 +114,13 @@ TEST(Aes, SelfTestPasses) { EXPECT_TRUE(aes_self_test()); }
 // The hardware path is off when SORVEX_NO_HW=1: this test runs itself again in a
 // child process with the variable set.
 TEST(AesDispatch, EnvironmentVariableTurnsHardwareOff) {
-  const char* v = std::getenv("SORVEX_NO_HW");
-  if (v != nullptr && std::strcmp(v, "1") == 0) {
+  if (hwswitch::switched_off()) {
     EXPECT_FALSE(sorvex::aes_hw_enabled());
     EXPECT_TRUE(aes_self_test());
     return;
   }
   EXPECT_EQ(sorvex::aes_hw_enabled(), sorvex::aes_ni_cpu_supported());
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = '\0';
-  const std::string cmd = std::string("SORVEX_NO_HW=1 '") + self +
-                          "' --gtest_filter=AesDispatch.EnvironmentVariableTurnsHardwareOff > /dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  hwswitch::expect_passes_without_hardware("AesDispatch.EnvironmentVariableTurnsHardwareOff", 1);
 }
 
 TEST(Aes, RefusedKeyLengthLeavesContextUntouched) {

@@ -10,9 +10,10 @@
 #include "cipher/cast256.h"
 #include "core/tarnix.h"
 
+#include "test_hex.h"
+
 #ifdef SORVEX_HAVE_PEERS
 #include "peer_anubis_cast256.h"
-#include "test_hex.h"
 #endif
 
 namespace {

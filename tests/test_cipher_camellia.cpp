@@ -10,10 +10,11 @@
 #include "cipher/camellia.h"
 #include "core/tarnix.h"
 
-#ifdef SORVEX_HAVE_PEERS
-#include "peer_serpent_camellia.h"
 #include "slot_contract.h"
 #include "test_hex.h"
+
+#ifdef SORVEX_HAVE_PEERS
+#include "peer_serpent_camellia.h"
 #endif
 
 namespace {

@@ -10,10 +10,11 @@
 
 #include "cipher/aes.h"
 #include "cipher/twofish.h"
-#ifdef SORVEX_HAVE_PEERS
-#include "peer_aes_twofish.h"
 #include "slot_contract.h"
 #include "test_hex.h"
+
+#ifdef SORVEX_HAVE_PEERS
+#include "peer_aes_twofish.h"
 #endif
 
 namespace {

@@ -2,7 +2,6 @@
 // updates, the RIPEMD-320 slot adapter, and agreement with peer libraries.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "hash/ripemd.h"
+#include "hw_switch.h"
 #include "peer_haval_whirlpool_ripemd.h"
 #include "test_hex.h"
 
@@ -75,16 +75,9 @@ TEST(Ripemd, SelfTestsPass) {
 // portable one. The vector and peer tests run again in a child process with
 // the variable set, so both builds are checked on a machine that has BMI1.
 TEST(Ripemd, PortableBuildPassesTheSameTests) {
-  const char* v = std::getenv("SORVEX_NO_HW");
-  if (v != nullptr && std::strcmp(v, "1") == 0) GTEST_SKIP() << "already the portable build";
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = '\0';
-  const std::string cmd = std::string("SORVEX_NO_HW=1 '") + self +
-                          "' --gtest_filter=Ripemd.SelfTestsPass:Ripemd.PaddingBoundariesMatchPeers:"
-                          "Ripemd.RandomMessagesMatchPeers > /dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  if (hwswitch::switched_off()) GTEST_SKIP() << "already the portable build";
+  hwswitch::expect_passes_without_hardware(
+      "Ripemd.SelfTestsPass:Ripemd.PaddingBoundariesMatchPeers:Ripemd.RandomMessagesMatchPeers", 3);
 }
 
 // Lengths around the padding boundaries (55 fits, 56..63 need a second block,

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "hash/sha_impl.h"
 #include "hash/sha_md5.h"
+#include "hw_switch.h"
 #ifdef SORVEX_HAVE_PEERS
 #include "peer_sha_tiger.h"
 #include "test_hex.h"
@@ -136,7 +136,7 @@ TEST(ShaHardware, ChosenWhenTheProcessorHasIt) {
 
 // Runs in a child process started by SwitchKeepsThePortablePath.
 TEST(ShaHardware, ChildWithSwitch) {
-  if (!std::getenv("SORVEX_SHA_SWITCH_CHILD")) GTEST_SKIP() << "run by SwitchKeepsThePortablePath";
+  if (!hwswitch::switched_off()) GTEST_SKIP() << "run by SwitchKeepsThePortablePath";
   EXPECT_FALSE(sorvex::sha_hw_enabled());
   EXPECT_EQ(&sorvex::sha1_path_active(), &sorvex::kSha1Portable);
   EXPECT_EQ(&sorvex::sha256_path_active(), &sorvex::kSha256Portable);
@@ -148,21 +148,7 @@ TEST(ShaHardware, ChildWithSwitch) {
 }
 
 TEST(ShaHardware, SwitchKeepsThePortablePath) {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
-  const std::string cmd = std::string("SORVEX_NO_HW=1 SORVEX_SHA_SWITCH_CHILD=1 '") + self +
-                          "' --gtest_filter=ShaHardware.ChildWithSwitch 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> child(popen(cmd.c_str(), "r"), pclose);
-  ASSERT_TRUE(child);
-  std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, child.get())) out += buf;
-  const int status = pclose(child.release());
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+  hwswitch::expect_passes_without_hardware("ShaHardware.ChildWithSwitch", 1);
 }
 
 TEST(ShaMd5Updates, SplitAnywhereEqualsOneUpdate) {
