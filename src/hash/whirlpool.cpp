@@ -362,14 +362,7 @@ void whirlpool_blocks_portable(uint64_t state[8], const uint8_t* data, size_t bl
 
 bool whirlpool_avx512_supported() {
 #if defined(__x86_64__)
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
-  // The operating system must save the opmask and all 512-bit registers.
-  unsigned xcr0_lo = 0, xcr0_hi = 0;
-  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
-  if ((xcr0_lo & 0xE6) != 0xE6) return false;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI) && (c & bit_GFNI);
+  return cpu_has_avx512(bit_AVX512F | bit_AVX512BW, bit_AVX512VBMI | bit_GFNI);
 #else
   return false;
 #endif
