@@ -1,5 +1,5 @@
-// Serpent: NESSIE vectors, padding, agreement with three peer libraries and
-// the in-place slot adapters.
+// Serpent: NESSIE vectors on the portable and the AVX-512 rounds, padding,
+// agreement with three peer libraries and the in-place slot adapters.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "cipher/serpent.h"
+#include "cipher/serpent_impl.h"
 #include "core/tarnix.h"
+#include "hw_switch.h"
+#include "slot_contract.h"
+#include "test_hex.h"
 
 #ifdef SORVEX_HAVE_PEERS
 #include "peer_serpent_camellia.h"
-#include "slot_contract.h"
-#include "test_hex.h"
 #endif
 
 namespace {
@@ -40,27 +42,88 @@ struct DirtyCell {
   explicit DirtyCell(uint8_t fill) { std::memset(arena, fill, sizeof arena); }
 };
 
+struct Path {
+  const char* name;
+  void (*encrypt)(const SERPENT_CTX*, uint8_t*);
+  void (*decrypt)(const SERPENT_CTX*, uint8_t*);
+  bool hardware;
+};
+
+const Path kPaths[] = {
+    {"portable", sorvex::serpent_encrypt_portable, sorvex::serpent_decrypt_portable, false},
+    {"avx512", sorvex::serpent_encrypt_avx512, sorvex::serpent_decrypt_avx512, true},
+};
+
+class SerpentPath : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (GetParam().hardware && !sorvex::serpent_avx512_cpu_supported()) GTEST_SKIP() << "no AVX-512 VL here";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, SerpentPath, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<Path>& i) { return std::string(i.param.name); });
+
 }  // namespace
+
+TEST_P(SerpentPath, NessieVectorsBothDirections) {
+  const Path& p = GetParam();
+  for (const Vector& v : kVectors) {
+    SCOPED_TRACE(v.key);
+    const auto key = from_hex(v.key), plain = from_hex(v.plain), cipher = from_hex(v.cipher);
+    SERPENT_CTX ctx;
+    serpent_key_setup(&ctx, key.data(), 128);
+    uint8_t buf[16];
+    std::memcpy(buf, plain.data(), 16);
+    p.encrypt(&ctx, buf);
+    EXPECT_EQ(bytes(buf), cipher);
+    p.decrypt(&ctx, buf);
+    EXPECT_EQ(bytes(buf), plain);
+  }
+}
+
+// Every S-box and its inverse runs in each block, so random keys of the three
+// lengths and random blocks reach every input column of every round.
+TEST(SerpentPaths, HardwareAndPortableRoundsAgree) {
+  if (!sorvex::serpent_avx512_cpu_supported()) GTEST_SKIP() << "no AVX-512 VL here";
+  std::mt19937 rng(3303);
+  for (int32_t bits : {128, 192, 256}) {
+    for (int k = 0; k < 20; ++k) {
+      uint8_t key[32];
+      for (uint8_t& b : key) b = static_cast<uint8_t>(rng());
+      SERPENT_CTX ctx;
+      serpent_key_setup(&ctx, key, bits);
+      for (int i = 0; i < 50; ++i) {
+        uint8_t a[16], b[16];
+        for (uint8_t& x : a) x = static_cast<uint8_t>(rng());
+        std::memcpy(b, a, 16);
+        sorvex::serpent_encrypt_portable(&ctx, a);
+        sorvex::serpent_encrypt_avx512(&ctx, b);
+        ASSERT_EQ(bytes(a), bytes(b)) << "encrypt, " << bits << "-bit key " << k;
+        sorvex::serpent_decrypt_portable(&ctx, a);
+        sorvex::serpent_decrypt_avx512(&ctx, b);
+        ASSERT_EQ(bytes(a), bytes(b)) << "decrypt, " << bits << "-bit key " << k;
+      }
+    }
+  }
+}
+
+// The public functions take the AVX-512 rounds where the processor has them,
+// and the portable ones with SORVEX_NO_HW=1 (checked in a child process).
+TEST(SerpentPaths, SwitchKeepsThePortableRounds) {
+  if (hwswitch::switched_off()) {
+    EXPECT_FALSE(sorvex::serpent_hw_enabled());
+    EXPECT_TRUE(serpent_self_test());
+    return;
+  }
+  EXPECT_EQ(sorvex::serpent_hw_enabled(), sorvex::serpent_avx512_cpu_supported());
+  hwswitch::expect_passes_without_hardware("SerpentPaths.SwitchKeepsThePortableRounds", 1);
+}
 
 TEST(Serpent, SelfTestPassesSilently) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(serpent_self_test());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-}
-
-TEST(Serpent, NessieVectorsBothDirections) {
-  for (const Vector& v : kVectors) {
-    SCOPED_TRACE(v.key);
-    const auto key = from_hex(v.key), plain = from_hex(v.plain), cipher = from_hex(v.cipher);
-    SERPENT_CTX ctx;
-    EXPECT_EQ(serpent_key_setup(&ctx, key.data(), 128), 0);
-    uint8_t buf[16];
-    std::memcpy(buf, plain.data(), 16);
-    serpent_encrypt(&ctx, buf);
-    EXPECT_EQ(bytes(buf), cipher);
-    serpent_decrypt(&ctx, buf);
-    EXPECT_EQ(bytes(buf), plain);
-  }
 }
 
 TEST(Serpent, ShortKeysArePaddedWithOneBitAndZeros) {

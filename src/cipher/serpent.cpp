@@ -7,8 +7,14 @@
 #include <cstring>
 #include <utility>
 
+#include "cipher/serpent_impl.h"
+#include "core/cpu.h"
 #include "core/tarnix.h"
 #include "core/util.h"
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 static_assert(sizeof(SERPENT_CTX) == 140 * 4, "SERPENT_CTX is 140 words");
 static_assert(sizeof(SERPENT_CTX) <= TARNIX_KEY_CTX_BYTES, "SERPENT_CTX must fit one key cell");
@@ -635,7 +641,22 @@ int32_t serpent_key_setup(SERPENT_CTX* ctx, const uint8_t* key, int32_t key_bits
   return 0;
 }
 
-void serpent_encrypt(const SERPENT_CTX* ctx, uint8_t* block) {
+namespace sorvex {
+
+bool serpent_avx512_cpu_supported() {
+#if defined(__x86_64__)
+  return cpu_has_avx512(bit_AVX512F | bit_AVX512VL, 0);
+#else
+  return false;
+#endif
+}
+
+bool serpent_hw_enabled() {
+  static const bool enabled = serpent_avx512_cpu_supported() && !hardware_disabled_by_environment();
+  return enabled;
+}
+
+void serpent_encrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
   const uint32_t* k = ctx->round_keys;
   uint32_t x0 = sorvex::load_le32(block) ^ k[0];
   uint32_t x1 = sorvex::load_le32(block + 4) ^ k[1];
@@ -648,7 +669,7 @@ void serpent_encrypt(const SERPENT_CTX* ctx, uint8_t* block) {
   sorvex::store_le32(block + 12, x3);
 }
 
-void serpent_decrypt(const SERPENT_CTX* ctx, uint8_t* block) {
+void serpent_decrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
   const uint32_t* k = ctx->round_keys;
   uint32_t x0 = sorvex::load_le32(block) ^ k[128];
   uint32_t x1 = sorvex::load_le32(block + 4) ^ k[129];
@@ -659,6 +680,22 @@ void serpent_decrypt(const SERPENT_CTX* ctx, uint8_t* block) {
   sorvex::store_le32(block + 4, x1);
   sorvex::store_le32(block + 8, x2);
   sorvex::store_le32(block + 12, x3);
+}
+
+}  // namespace sorvex
+
+void serpent_encrypt(const SERPENT_CTX* ctx, uint8_t* block) {
+#if defined(__x86_64__)
+  if (sorvex::serpent_hw_enabled()) return sorvex::serpent_encrypt_avx512(ctx, block);
+#endif
+  sorvex::serpent_encrypt_portable(ctx, block);
+}
+
+void serpent_decrypt(const SERPENT_CTX* ctx, uint8_t* block) {
+#if defined(__x86_64__)
+  if (sorvex::serpent_hw_enabled()) return sorvex::serpent_decrypt_avx512(ctx, block);
+#endif
+  sorvex::serpent_decrypt_portable(ctx, block);
 }
 
 int32_t cipher_slot_serpent_key_setup(const uint8_t* key16, void* key_ctx) {
