@@ -74,8 +74,9 @@ SERPENT_AVX512 __m128i sbox_bit(const __m128i* x) {
   return _mm_ternarylogic_epi32(f0, f1, x[V], kSelect);
 }
 
-// S-box (or inverse S-box) Box on the four words; V is the word that chooses,
-// best the one that arrives last.
+// S-box (or inverse S-box) Box on the four words; word V chooses. X0 measured
+// best in both directions, although X3 leaves the inverse transformation
+// one step after the others.
 template <bool Inverse, int Box, int V>
 SERPENT_AVX512 void sbox(__m128i* x) {
   const __m128i y0 = sbox_bit<Inverse, Box, V, 0>(x);
@@ -133,8 +134,7 @@ SERPENT_AVX512 void decrypt_round(const uint32_t* k, __m128i* x) {
     x[2] = _mm_ror_epi32(x2, 3);
     x[3] = x3;
   }
-  // X3 leaves the inverse transformation last.
-  sbox<true, R % 8, 3>(x);
+  sbox<true, R % 8, 0>(x);
   add_key(x, k + 4 * R);
 }
 
