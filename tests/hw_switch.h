@@ -40,4 +40,19 @@ inline void expect_passes_without_hardware(const std::string& filter, int tests)
   EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
 
+// The dispatch test of a primitive with a hardware path. With the switch set,
+// the path must be off (`enabled` false) and `self_test` must pass; otherwise
+// `enabled` must equal `supported`, and the calling test must pass again in a
+// child process with the switch set.
+inline void expect_switch_turns_hardware_off(bool enabled, bool supported, bool (*self_test)()) {
+  if (switched_off()) {
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(self_test());
+    return;
+  }
+  EXPECT_EQ(enabled, supported);
+  const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+  expect_passes_without_hardware(std::string(self->test_suite_name()) + "." + self->name(), 1);
+}
+
 }  // namespace hwswitch

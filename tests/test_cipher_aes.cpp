@@ -114,13 +114,7 @@ TEST(Aes, SelfTestPasses) { EXPECT_TRUE(aes_self_test()); }
 // The hardware path is off when SORVEX_NO_HW=1: this test runs itself again in a
 // child process with the variable set.
 TEST(AesDispatch, EnvironmentVariableTurnsHardwareOff) {
-  if (hwswitch::switched_off()) {
-    EXPECT_FALSE(sorvex::aes_hw_enabled());
-    EXPECT_TRUE(aes_self_test());
-    return;
-  }
-  EXPECT_EQ(sorvex::aes_hw_enabled(), sorvex::aes_ni_cpu_supported());
-  hwswitch::expect_passes_without_hardware("AesDispatch.EnvironmentVariableTurnsHardwareOff", 1);
+  hwswitch::expect_switch_turns_hardware_off(sorvex::aes_hw_enabled(), sorvex::aes_ni_cpu_supported(), aes_self_test);
 }
 
 TEST(Aes, RefusedKeyLengthLeavesContextUntouched) {

@@ -111,13 +111,8 @@ TEST(SerpentPaths, HardwareAndPortableRoundsAgree) {
 // The public functions take the AVX-512 rounds where the processor has them,
 // and the portable ones with SORVEX_NO_HW=1 (checked in a child process).
 TEST(SerpentPaths, SwitchKeepsThePortableRounds) {
-  if (hwswitch::switched_off()) {
-    EXPECT_FALSE(sorvex::serpent_hw_enabled());
-    EXPECT_TRUE(serpent_self_test());
-    return;
-  }
-  EXPECT_EQ(sorvex::serpent_hw_enabled(), sorvex::serpent_avx512_cpu_supported());
-  hwswitch::expect_passes_without_hardware("SerpentPaths.SwitchKeepsThePortableRounds", 1);
+  hwswitch::expect_switch_turns_hardware_off(sorvex::serpent_hw_enabled(), sorvex::serpent_avx512_cpu_supported(),
+                                             serpent_self_test);
 }
 
 TEST(Serpent, SelfTestPassesSilently) {
