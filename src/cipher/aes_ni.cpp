@@ -8,6 +8,11 @@
 
 #include "cipher/aes_impl.h"
 
+// Everything defined below is compiled for the extensions and runs only where
+// the processor has them. The shared headers above come first, so their inline
+// code keeps the baseline instruction set, whichever copy the linker keeps.
+#pragma GCC target("sse4.1,ssse3,aes,pclmul")
+
 namespace {
 
 inline __m128i word_swap_mask() {

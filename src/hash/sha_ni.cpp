@@ -3,11 +3,16 @@
 // when the processor reports them; results equal the portable code.
 #include "hash/sha_impl.h"
 
-#if defined(__SHA__) && defined(__SSE4_1__) && defined(__SSSE3__)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 
 #include <utility>
+
+// Everything defined below is compiled for the extensions and runs only where
+// the processor has them. The headers above come first, so their inline code
+// keeps the baseline instruction set, whichever copy the linker keeps.
+#pragma GCC target("sse4.1,ssse3,sha")
 
 namespace sorvex {
 
@@ -197,7 +202,7 @@ void sha1_final_ni(uint32_t state[5], uint8_t* buffer, uint32_t r, uint64_t bits
 
 }  // namespace sorvex
 
-#else  // built without the SHA extensions: never chosen, since sha_ni_supported() decides
+#else  // not x86-64: never chosen, since sha_ni_supported() is false there
 
 namespace sorvex {
 void sha256_blocks_ni(uint32_t state[8], const uint8_t* data, size_t blocks) {
@@ -207,11 +212,9 @@ void sha256_final_ni(uint32_t state[8], uint8_t* buffer, uint32_t r, uint64_t bi
   sha256_final_portable(state, buffer, r, bits);
 }
 void sha1_blocks_ni(uint32_t state[5], const uint8_t* data, size_t blocks) {
-  const __m128i reverse = sha1_reverse();
   sha1_blocks_portable(state, data, blocks);
 }
 void sha1_final_ni(uint32_t state[5], uint8_t* buffer, uint32_t r, uint64_t bits) {
-  const __m128i reverse = sha1_reverse();
   sha1_final_portable(state, buffer, r, bits);
 }
 }  // namespace sorvex
