@@ -232,14 +232,11 @@ struct U128 {
 
 // 128-bit rotation to the left by n bits (0 < n < 128, n != 64).
 U128 rotl128(U128 x, unsigned n) {
-  if (n >= 64) {
-    const uint64_t t = x.hi;
-    x.hi = x.lo;
-    x.lo = t;
-    n -= 64;
-  }
-  if (n == 0) return x;
-  return {(x.hi << n) | (x.lo >> (64 - n)), (x.lo << n) | (x.hi >> (64 - n))};
+  // As one 128-bit value, which the compiler rotates with double shifts.
+  __extension__ typedef unsigned __int128 u128;
+  const u128 v = (static_cast<u128>(x.hi) << 64) | x.lo;
+  const u128 r = (n % 128) ? (v << (n % 128)) | (v >> (128 - n % 128)) : v;
+  return {static_cast<uint64_t>(r >> 64), static_cast<uint64_t>(r)};
 }
 
 uint64_t f64(uint64_t in, uint64_t key) {
@@ -250,8 +247,9 @@ uint64_t f64(uint64_t in, uint64_t key) {
 }
 
 void put_pair(uint32_t* t, int pair, uint64_t v) {
-  t[2 * pair] = static_cast<uint32_t>(v >> 32);
-  t[2 * pair + 1] = static_cast<uint32_t>(v);
+  // t[2 * pair] = high half, t[2 * pair + 1] = low half: one 64-bit store.
+  const uint64_t swapped = rotl64(v, 32);
+  std::memcpy(t + 2 * pair, &swapped, 8);
 }
 
 // Both 64-bit halves of (x <<< n) into pairs p (left half) and p + 1.
