@@ -292,6 +292,7 @@ using sorvex::arena_cell;
 // Eight encrypting stages over the stage list d with variant v: even stages
 // read `in` and write `out`, odd stages the reverse, so the result ends in `in`.
 inline void encrypt_stages(const TARNIX_CTX* ctx, const uint32_t d[8], uint32_t v, uint8_t* in, uint8_t* out) {
+#pragma GCC unroll 4
   for (uint32_t k = 0; k < 8; k += 2) {
     ctx->encrypt_slot[d[k]](arena_cell(ctx, d[k], v), in, out);
     ctx->encrypt_slot[d[k + 1]](arena_cell(ctx, d[k + 1], v), out, in);
@@ -300,6 +301,7 @@ inline void encrypt_stages(const TARNIX_CTX* ctx, const uint32_t d[8], uint32_t 
 
 // The inverse: stage 7 reads `in`, stage 6 reads `out`, ..., stage 0 writes `in`.
 inline void decrypt_stages(const TARNIX_CTX* ctx, const uint32_t d[8], uint32_t v, uint8_t* in, uint8_t* out) {
+#pragma GCC unroll 4
   for (int k = 7; k > 0; k -= 2) {
     ctx->decrypt_slot[d[k]](arena_cell(ctx, d[k], v), in, out);
     ctx->decrypt_slot[d[k - 1]](arena_cell(ctx, d[k - 1], v), out, in);
