@@ -230,12 +230,12 @@ struct U128 {
   uint64_t hi, lo;
 };
 
-// 128-bit rotation to the left by n bits (0 < n < 128, n != 64).
+// 128-bit rotation to the left by n bits (0 < n < 128), as one 128-bit value,
+// which the compiler rotates with double shifts.
 U128 rotl128(U128 x, unsigned n) {
-  // As one 128-bit value, which the compiler rotates with double shifts.
   __extension__ typedef unsigned __int128 u128;
   const u128 v = (static_cast<u128>(x.hi) << 64) | x.lo;
-  const u128 r = (n % 128) ? (v << (n % 128)) | (v >> (128 - n % 128)) : v;
+  const u128 r = (v << n) | (v >> (128 - n));
   return {static_cast<uint64_t>(r >> 64), static_cast<uint64_t>(r)};
 }
 

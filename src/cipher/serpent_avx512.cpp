@@ -3,8 +3,8 @@
 //
 // The four bitslice words sit in the low lanes of four 128-bit registers (the
 // other lanes compute values that are never stored). Each S-box output word is
-// a function of the four input words: one input word v chooses between two
-// three-input functions of the other three, f = v ? f1 : f0, which is three
+// a function of the four input words: X0 chooses between two three-input
+// functions of the other three, f = X0 ? f1 : f0, which is three
 // VPTERNLOGD two deep, their truth tables read off the S-box at compile time.
 // The three-way XORs of the linear transformation are one VPTERNLOGD each and
 // the rotations are VPROLD / VPRORD.
@@ -45,44 +45,37 @@ constexpr Boxes kInverse = make_inverse_boxes();
 constexpr int kXor3 = 0x96;    // A ^ B ^ C
 constexpr int kSelect = 0xD8;  // C ? B : A
 
-// Truth table of output bit `bit` of `box` with input word v fixed to `value`,
-// as a function of the other three input words in increasing order (A, B, C).
-// Input nibble bit j is word j.
-constexpr int half_table(const uint8_t* box, int bit, int v, int value) {
-  int others[3] = {};
-  for (int j = 0, k = 0; j < 4; ++j)
-    if (j != v) others[k++] = j;
+// In every S-box word X0 chooses between two functions of X1, X2 and X3
+// (measured best in both directions, although X3 leaves the inverse
+// transformation one step after the others). The truth table of output bit
+// `bit` of `box` with X0 fixed to `x0`, over (A, B, C) = (X1, X2, X3); input
+// nibble bit j is word j.
+constexpr int half_table(const uint8_t* box, int bit, int x0) {
   int imm = 0;
   for (int idx = 0; idx < 8; ++idx) {
-    int n = value << v;
-    if (idx & 4) n |= 1 << others[0];
-    if (idx & 2) n |= 1 << others[1];
-    if (idx & 1) n |= 1 << others[2];
+    const int n = x0 | ((idx >> 2) & 1) << 1 | ((idx >> 1) & 1) << 2 | (idx & 1) << 3;
     if ((box[n] >> bit) & 1) imm |= 1 << idx;
   }
   return imm;
 }
 
-template <bool Inverse, int Box, int V, int Bit>
+template <bool Inverse, int Box, int Bit>
 SERPENT_AVX512 __m128i sbox_bit(const __m128i* x) {
   constexpr const uint8_t* box = Inverse ? kInverse.s[Box] : kSerpentSbox[Box];
-  constexpr int a = V == 0 ? 1 : 0, b = V <= 1 ? 2 : 1, c = V <= 2 ? 3 : 2;
-  constexpr int t0 = half_table(box, Bit, V, 0), t1 = half_table(box, Bit, V, 1);
-  const __m128i f0 = _mm_ternarylogic_epi32(x[a], x[b], x[c], t0);
-  const __m128i f1 = _mm_ternarylogic_epi32(x[a], x[b], x[c], t1);
+  constexpr int t0 = half_table(box, Bit, 0), t1 = half_table(box, Bit, 1);
+  const __m128i f0 = _mm_ternarylogic_epi32(x[1], x[2], x[3], t0);
+  const __m128i f1 = _mm_ternarylogic_epi32(x[1], x[2], x[3], t1);
   // f0 goes first: the instruction overwrites that operand, and f0 is dead.
-  return _mm_ternarylogic_epi32(f0, f1, x[V], kSelect);
+  return _mm_ternarylogic_epi32(f0, f1, x[0], kSelect);
 }
 
-// S-box (or inverse S-box) Box on the four words; word V chooses. X0 measured
-// best in both directions, although X3 leaves the inverse transformation
-// one step after the others.
-template <bool Inverse, int Box, int V>
+// S-box (or inverse S-box) Box on the four words.
+template <bool Inverse, int Box>
 SERPENT_AVX512 void sbox(__m128i* x) {
-  const __m128i y0 = sbox_bit<Inverse, Box, V, 0>(x);
-  const __m128i y1 = sbox_bit<Inverse, Box, V, 1>(x);
-  const __m128i y2 = sbox_bit<Inverse, Box, V, 2>(x);
-  const __m128i y3 = sbox_bit<Inverse, Box, V, 3>(x);
+  const __m128i y0 = sbox_bit<Inverse, Box, 0>(x);
+  const __m128i y1 = sbox_bit<Inverse, Box, 1>(x);
+  const __m128i y2 = sbox_bit<Inverse, Box, 2>(x);
+  const __m128i y3 = sbox_bit<Inverse, Box, 3>(x);
   x[0] = y0;
   x[1] = y1;
   x[2] = y2;
@@ -99,7 +92,7 @@ SERPENT_AVX512 void add_key(__m128i* x, const uint32_t* k) {
 // transformation and round key R + 1 (after round 31, only K32).
 template <int R>
 SERPENT_AVX512 void encrypt_round(const uint32_t* k, __m128i* x) {
-  sbox<false, R % 8, 0>(x);
+  sbox<false, R % 8>(x);
   const uint32_t* kn = k + 4 * (R + 1);
   if constexpr (R < 31) {
     const __m128i a = _mm_rol_epi32(x[0], 13);
@@ -134,7 +127,7 @@ SERPENT_AVX512 void decrypt_round(const uint32_t* k, __m128i* x) {
     x[2] = _mm_ror_epi32(x2, 3);
     x[3] = x3;
   }
-  sbox<true, R % 8, 0>(x);
+  sbox<true, R % 8>(x);
   add_key(x, k + 4 * R);
 }
 
