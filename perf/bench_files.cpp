@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/file_crypt.h"
+#include "cascade_key.h"
 
 namespace {
 
@@ -40,17 +41,18 @@ void file_command(benchmark::State& state, bool encrypt) {
       return;
     }
   }
-  bench::KeyBuffer key{};
-  bench::key_from_text(L"375", &key);
+  // The chained one-block figures use this key too (see cascade_key.h).
+  const uint8_t* const key = perf::kCascadeKey;
+  const auto key_bits = static_cast<int32_t>(perf::kCascadeKeyBits);
   const std::wstring in = widen(plain), enc = widen(plain + "_ENC"), dec = widen(plain + "_ENC_DEC");
   // Decryption needs a ciphertext; encrypting once also warms the page cache.
-  if (bench::encrypt_file(in, enc, key.bytes, static_cast<int32_t>(key.bits)) != bench::FileResult::Done) {
+  if (bench::encrypt_file(in, enc, key, key_bits) != bench::FileResult::Done) {
     state.SkipWithError("encryption failed");
     return;
   }
   for (auto _ : state) {
-    const bench::FileResult r = encrypt ? bench::encrypt_file(in, enc, key.bytes, static_cast<int32_t>(key.bits))
-                                        : bench::decrypt_file(enc, dec, key.bytes, static_cast<int32_t>(key.bits));
+    const bench::FileResult r = encrypt ? bench::encrypt_file(in, enc, key, key_bits)
+                                        : bench::decrypt_file(enc, dec, key, key_bits);
     if (r != bench::FileResult::Done) {
       state.SkipWithError("file command failed");
       break;

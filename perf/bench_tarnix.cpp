@@ -5,13 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "cascade_key.h"
 #include "core/tarnix.h"
 #include "core/tarnix_internal.h"
 
 namespace {
-
-const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
-                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 
 // Initial cipher index of the cipher behind an encrypt slot, so the report can
 // add up the stages a form runs.
@@ -22,9 +20,9 @@ int cipher_index(TARNIX_BLOCK_FN fn) {
 }
 
 template <void (*Op)(TARNIX_CTX*, uint8_t*, uint8_t*)>
-void one_block(benchmark::State& state, bool chained) {
+void one_block(benchmark::State& state, bool chained, uint32_t complexity = perf::kBlockComplexity) {
   TARNIX_CTX ctx{};
-  if (TARNIX_key_setup(kKey, &ctx, 128, 0) != 0) {
+  if (TARNIX_key_setup(perf::kCascadeKey, &ctx, perf::kCascadeKeyBits, complexity) != 0) {
     state.SkipWithError("key setup failed");
     return;
   }
@@ -59,15 +57,26 @@ BENCHMARK(BM_fixed_dec)->Name("tarnix/fixed-dec/ours");
 BENCHMARK(BM_var_dec)->Name("tarnix/var-dec/ours");
 BENCHMARK(BM_cbc_dec)->Name("tarnix/cbc-dec/ours");
 
+// The chained form under the file commands' key and complexity, for the
+// "file-vs-cbc" rows.
+void BM_cbc_file(benchmark::State& state) {
+  one_block<TARNIX_CBC_encrypt_cascade>(state, true, perf::kFileComplexity);
+}
+void BM_cbc_dec_file(benchmark::State& state) {
+  one_block<TARNIX_CBC_decrypt_cascade>(state, true, perf::kFileComplexity);
+}
+BENCHMARK(BM_cbc_file)->Name("tarnix/cbc-file/ours");
+BENCHMARK(BM_cbc_dec_file)->Name("tarnix/cbc-dec-file/ours");
+
 void key_setup(benchmark::State& state, const sorvex::TarnixSlots& slots) {
   const uint32_t complexity = static_cast<uint32_t>(state.range(0));
   uint8_t key[16];
-  std::memcpy(key, kKey, 16);
+  std::memcpy(key, perf::kCascadeKey, 16);
   uint32_t n = 0;
   for (auto _ : state) {
     key[0] = static_cast<uint8_t>(n++);  // a new key each time, as the bench's timing does not
     TARNIX_CTX ctx{};
-    if (sorvex::tarnix_key_setup_with_slots(key, &ctx, 128, complexity, slots) != 0) {
+    if (sorvex::tarnix_key_setup_with_slots(key, &ctx, perf::kCascadeKeyBits, complexity, slots) != 0) {
       state.SkipWithError("key setup failed");
       break;
     }

@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "cascade_key.h"
 #include "cipher/anubis.h"
 #include "core/tarnix.h"
 #include "core/tarnix_internal.h"
@@ -32,8 +33,7 @@ static_assert(std::is_same_v<peer::SlotHashFn, TARNIX_HASH_FN> && std::is_same_v
 
 namespace {
 
-const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
-                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+constexpr const uint8_t* kKey = perf::kCascadeKey;
 
 std::vector<uint8_t> unhex(const char* s) {
   std::vector<uint8_t> v;
@@ -173,7 +173,7 @@ void key_setup(benchmark::State& state, const sorvex::TarnixSlots& slots) {
   {
     // Constructs this thread's peer key objects before the timing.
     TARNIX_CTX warm{};
-    if (sorvex::tarnix_key_setup_with_slots(key, &warm, 128, 256, slots) != 0) {
+    if (sorvex::tarnix_key_setup_with_slots(key, &warm, perf::kCascadeKeyBits, 256, slots) != 0) {
       state.SkipWithError("key setup failed");
       return;
     }
@@ -183,7 +183,7 @@ void key_setup(benchmark::State& state, const sorvex::TarnixSlots& slots) {
   for (auto _ : state) {
     key[0] = static_cast<uint8_t>(n++);
     TARNIX_CTX ctx{};
-    if (sorvex::tarnix_key_setup_with_slots(key, &ctx, 128, complexity, slots) != 0) {
+    if (sorvex::tarnix_key_setup_with_slots(key, &ctx, perf::kCascadeKeyBits, complexity, slots) != 0) {
       state.SkipWithError("key setup failed");
       break;
     }

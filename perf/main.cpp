@@ -183,11 +183,12 @@ void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best
   }
 }
 
-// The file commands against the chained cascade's block rate: the ratio is
-// the file's rate over the block rate (at least 0.9 is the aim).
+// The file commands against the chained cascade's block rate under the same
+// key and complexity: the ratio is the file's rate over the block rate (at
+// least 0.9 is the aim).
 void add_file_rates(std::vector<Row>& rows, const std::map<std::string, Best>& best) {
   for (const char* op : {"encrypt16MiB", "decrypt16MiB"}) {
-    auto cbc = best.find(op[0] == 'e' ? "tarnix/cbc/ours" : "tarnix/cbc-dec/ours");
+    auto cbc = best.find(op[0] == 'e' ? "tarnix/cbc-file/ours" : "tarnix/cbc-dec-file/ours");
     if (cbc == best.end()) continue;
     for (const auto& [name, b] : best) {
       if (name.rfind(std::string("file/") + op + "/ours", 0) != 0 || b.bytes_per_iter <= 0) continue;
