@@ -1,5 +1,5 @@
-// The Sorvex cipher: one block of each form, and key setups at the bench's two
-// complexities.
+// The Sorvex cipher: one block of each form. (Its key setups are timed beside
+// the peers' in bench_tarnix_peers.cpp.)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -67,25 +67,5 @@ void BM_cbc_dec_file(benchmark::State& state) {
 }
 BENCHMARK(BM_cbc_file)->Name("tarnix/cbc-file/ours");
 BENCHMARK(BM_cbc_dec_file)->Name("tarnix/cbc-dec-file/ours");
-
-void key_setup(benchmark::State& state, const sorvex::TarnixSlots& slots) {
-  const uint32_t complexity = static_cast<uint32_t>(state.range(0));
-  uint8_t key[16];
-  std::memcpy(key, perf::kCascadeKey, 16);
-  uint32_t n = 0;
-  for (auto _ : state) {
-    key[0] = static_cast<uint8_t>(n++);  // a new key each time, as the bench's timing does not
-    TARNIX_CTX ctx{};
-    if (sorvex::tarnix_key_setup_with_slots(key, &ctx, perf::kCascadeKeyBits, complexity, slots) != 0) {
-      state.SkipWithError("key setup failed");
-      break;
-    }
-    TARNIX_release_key(&ctx);
-  }
-}
-
-void BM_keysetup_ours(benchmark::State& state) { key_setup(state, sorvex::tarnix_default_slots()); }
-BENCHMARK(BM_keysetup_ours)->Name("tarnix/keysetup256/ours")->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_keysetup_ours)->Name("tarnix/keysetup65535/ours")->Arg(65535)->Unit(benchmark::kMillisecond);
 
 }  // namespace

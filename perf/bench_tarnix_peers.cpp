@@ -10,9 +10,10 @@
 // with little-endian words, the hash authors' vectors; libtomcrypt's own test
 // for its tweaked Anubis, our self-test for ours) and to leave its input block as our slot does.
 //
-// "tarnix/keysetup<c>/peers" runs the whole schedule on that table (the
-// tweaked Anubis as the Anubis cost stand-in), "peers-ours-anubis" the same
-// with our Anubis in its slot; the key sequence is that of the "ours" rows.
+// "tarnix/keysetup<c>/ours" runs the whole key schedule on our primitives,
+// "tarnix/keysetup<c>/peers" on that table (the tweaked Anubis as the Anubis
+// cost stand-in), "peers-ours-anubis" the same with our Anubis in its slot;
+// all three take the same sequence of keys.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -171,7 +172,7 @@ void key_setup(benchmark::State& state, const sorvex::TarnixSlots& slots) {
   uint8_t key[16];
   std::memcpy(key, kKey, 16);
   {
-    // Constructs this thread's peer key objects before the timing.
+    // Constructs this thread's peer key objects (if any) before the timing.
     TARNIX_CTX warm{};
     if (sorvex::tarnix_key_setup_with_slots(key, &warm, perf::kCascadeKeyBits, 256, slots) != 0) {
       state.SkipWithError("key setup failed");
@@ -200,24 +201,21 @@ bool table_complete(const peer::SlotTable& t) {
   return true;
 }
 
-void BM_keysetup_peers(benchmark::State& state) {
+void keysetup_on_peers(benchmark::State& state, bool our_anubis) {
   const peer::SlotTable t = peer::fastest_slot_table();
   if (!table_complete(t)) {
     state.SkipWithError("a peer slot fails its published vector");
     return;
   }
-  key_setup(state, peer_tarnix_slots(t, false));
+  key_setup(state, peer_tarnix_slots(t, our_anubis));
 }
 
-void BM_keysetup_peers_ours_anubis(benchmark::State& state) {
-  const peer::SlotTable t = peer::fastest_slot_table();
-  if (!table_complete(t)) {
-    state.SkipWithError("a peer slot fails its published vector");
-    return;
-  }
-  key_setup(state, peer_tarnix_slots(t, true));
-}
+void BM_keysetup_ours(benchmark::State& state) { key_setup(state, sorvex::tarnix_default_slots()); }
+void BM_keysetup_peers(benchmark::State& state) { keysetup_on_peers(state, false); }
+void BM_keysetup_peers_ours_anubis(benchmark::State& state) { keysetup_on_peers(state, true); }
 
+BENCHMARK(BM_keysetup_ours)->Name("tarnix/keysetup256/ours")->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_keysetup_ours)->Name("tarnix/keysetup65535/ours")->Arg(65535)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_keysetup_peers)->Name("tarnix/keysetup256/peers")->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_keysetup_peers)->Name("tarnix/keysetup65535/peers")->Arg(65535)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_keysetup_peers_ours_anubis)

@@ -2,9 +2,7 @@
 // agreement with OpenSSL, refused key lengths, and the slot adapters.
 #include <gtest/gtest.h>
 
-
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>

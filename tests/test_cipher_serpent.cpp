@@ -72,7 +72,7 @@ TEST_P(SerpentPath, NessieVectorsBothDirections) {
     SCOPED_TRACE(v.key);
     const auto key = from_hex(v.key), plain = from_hex(v.plain), cipher = from_hex(v.cipher);
     SERPENT_CTX ctx;
-    serpent_key_setup(&ctx, key.data(), 128);
+    EXPECT_EQ(serpent_key_setup(&ctx, key.data(), 128), 0);
     uint8_t buf[16];
     std::memcpy(buf, plain.data(), 16);
     p.encrypt(&ctx, buf);

@@ -2,8 +2,6 @@
 // updates, the RIPEMD-320 slot adapter, and agreement with peer libraries.
 #include <gtest/gtest.h>
 
-
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>

@@ -4,14 +4,12 @@
 // SORVEX_NO_HW switch.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
 
 #include "hash/sha_impl.h"
 #include "hash/sha_md5.h"
