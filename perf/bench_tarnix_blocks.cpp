@@ -4,10 +4,16 @@
 // file chunk of 4096 blocks per call (each call fed the previous result);
 // main.cpp sets their cost per block beside the one-block rows.
 //
-// "scaling/<what>-t<N>/ours": the bench's multi-core runs on N threads (1, 2,
-// 4 and one per core), in real time: a megabyte of the fixed and of the
-// variable bulk stream, and the file decryption of a 64 MiB file in the page
-// cache (its key setup at complexity 65535 included). main.cpp prints the speed-up over one thread.
+// "scaling/<what>/ours": the bench's multi-core runs on 1, 2, 4 threads and
+// one per core, in real time: N megabytes of the fixed and of the variable bulk
+// stream on N threads (4 MiB per thread), and the file decryption of a 64 MiB file in the page cache (its key
+// setup at complexity 65535 included). Each iteration runs the job once on
+// every thread count, one right after the other, and the counters "ns_t<N>"
+// keep the mean time of each; main.cpp prints the speed-up over one thread
+// from the counters of one round. Timing the counts side by side matters on a
+// machine shared with others: there a single core has quiet moments far more
+// often than all cores at once, so the best one-thread round of its own would
+// be set against an ordinary all-core round.
 //
 // With --throughput (registered by main.cpp): "throughput/..." times the
 // command-line runs on a gigabyte, `bulk --size 1G --output /dev/null` and the
@@ -17,8 +23,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,7 +76,64 @@ BENCHMARK(BM_cbc_dec_blocks)->Name("tarnix/cbc-dec-blocks/ours");
 
 // ---- scaling over threads
 
-void bulk_scaling(benchmark::State& state, bench::CascadeForm form, unsigned threads) {
+// 1, 2, 4 and every core, as far as the machine has them.
+std::vector<unsigned> thread_counts() {
+  const unsigned all = bench::machine_cores();
+  std::vector<unsigned> counts = {1, 2, 4};
+  while (!counts.empty() && counts.back() >= all) counts.pop_back();
+  counts.push_back(all);
+  return counts;
+}
+
+// Runs `job(threads)` once per thread count in every iteration; the iteration
+// time is their sum, and "ns_t<N>" the mean time on N threads. A given
+// `apart(i)` is the one-thread job on resources of its own (i = 0, 1, ...):
+// it also runs on every core at once, each in a thread of its own, and
+// "ns_apart" keeps their mean time, the rate of one core when all are busy,
+// which no sharing of work can exceed.
+template <typename Job>
+void side_by_side(benchmark::State& state, Job job, const std::function<void(unsigned)>& apart = {}) {
+  using clock = std::chrono::steady_clock;
+  const std::vector<unsigned> counts = thread_counts();
+  std::vector<double> total(counts.size(), 0.0);
+  double apart_total = 0;
+  for (auto _ : state) {
+    double iteration = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+      const auto start = clock::now();
+      if (!job(counts[i])) {
+        state.SkipWithError("the job failed");
+        return;
+      }
+      const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+      total[i] += seconds;
+      iteration += seconds;
+    }
+    if (apart) {
+      std::vector<double> each(counts.back());
+      std::vector<std::thread> team;
+      for (unsigned t = 0; t < counts.back(); ++t) {
+        team.emplace_back([&, t] {
+          const auto start = clock::now();
+          apart(t);
+          each[t] = std::chrono::duration<double>(clock::now() - start).count();
+        });
+      }
+      for (std::thread& member : team) member.join();
+      for (double seconds : each) apart_total += seconds / static_cast<double>(each.size());
+    }
+    state.SetIterationTime(iteration);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  for (size_t i = 0; i < counts.size(); ++i) {
+    state.counters["ns_t" + std::to_string(counts[i])] = total[i] * 1e9 / iterations;
+  }
+  if (apart) state.counters["ns_apart"] = apart_total * 1e9 / iterations;
+}
+
+constexpr unsigned kStreamMiBPerThread = 4;
+
+void bulk_scaling(benchmark::State& state, bench::CascadeForm form) {
   TARNIX_CTX ctx{};
   if (TARNIX_key_setup(perf::kCascadeKey, &ctx, perf::kCascadeKeyBits, perf::kBlockComplexity) != 0) {
     state.SkipWithError("key setup failed");
@@ -77,13 +142,39 @@ void bulk_scaling(benchmark::State& state, bench::CascadeForm form, unsigned thr
   constexpr size_t blocks = bench::kBulkBufferBytes / 16;
   std::vector<uint8_t> out(16 * blocks);
   uint64_t first = 0;
-  for (auto _ : state) {
-    bench::bulk_encrypt_blocks(&ctx, form, first, out.data(), blocks, threads);
-    first += blocks;
-    benchmark::DoNotOptimize(out.data());
+  // A stream of 4 MiB per thread, a megabyte per call as the bulk command
+  // computes it, so that every count runs about as long; eight iterations
+  // of every count interleaved give the rates of each over the same stretch
+  // of time.
+  const auto stream = [form](TARNIX_CTX* keyed, uint8_t* into, uint64_t* next, unsigned threads) {
+    for (unsigned m = 0; m < kStreamMiBPerThread * threads; ++m) {
+      bench::bulk_encrypt_blocks(keyed, form, *next, into, blocks, threads);
+      *next += blocks;
+      benchmark::DoNotOptimize(into);
+    }
+  };
+  // Apart, each core streams its own part under a context keyed on its own.
+  const unsigned all = thread_counts().back();
+  std::vector<TARNIX_CTX> copies(all);
+  for (TARNIX_CTX& copy : copies) {
+    if (TARNIX_key_setup(perf::kCascadeKey, &copy, perf::kCascadeKeyBits, perf::kBlockComplexity) != 0) {
+      state.SkipWithError("key setup failed");
+      for (TARNIX_CTX& keyed : copies) TARNIX_release_key(&keyed);
+      TARNIX_release_key(&ctx);
+      return;
+    }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
-  state.counters["threads"] = threads;
+  std::vector<std::vector<uint8_t>> outs(all, std::vector<uint8_t>(16 * blocks));
+  std::vector<uint64_t> nexts(all, 0);
+  side_by_side(
+      state,
+      [&](unsigned threads) {
+        stream(&ctx, out.data(), &first, threads);
+        return true;
+      },
+      [&](unsigned t) { stream(&copies[t], outs[t].data(), &nexts[t], 1); });
+  state.counters["per_thread_bytes"] = static_cast<double>(kStreamMiBPerThread * out.size());
+  for (TARNIX_CTX& copy : copies) TARNIX_release_key(&copy);
   TARNIX_release_key(&ctx);
 }
 
@@ -138,43 +229,22 @@ struct CachedFiles {
   }
 };
 
-void file_decrypt_scaling(benchmark::State& state, unsigned threads, size_t bytes) {
-  CachedFiles& files = CachedFiles::of_size(bytes);
+void file_decrypt_scaling(benchmark::State& state) {
+  CachedFiles& files = CachedFiles::of_size(64u << 20);
   if (!files.enc_ok && !files.encrypt()) {
     state.SkipWithError("cannot write the files");
     return;
   }
-  for (auto _ : state) {
-    if (!files.decrypt(threads)) {
-      state.SkipWithError("decryption failed");
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-  state.counters["threads"] = threads;
+  side_by_side(state, [&](unsigned threads) { return files.decrypt(threads); });
 }
 
-const bool kScalingRegistered = [] {
-  const unsigned all = bench::machine_cores();
-  std::vector<unsigned> counts = {1, 2, 4};
-  while (!counts.empty() && counts.back() >= all) counts.pop_back();
-  counts.push_back(all);
-  for (unsigned t : counts) {
-    const std::string n = std::to_string(t);
-    benchmark::RegisterBenchmark(("scaling/fixed-t" + n + "/ours").c_str(),
-                                 [t](benchmark::State& s) { bulk_scaling(s, bench::CascadeForm::Fixed, t); })
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("scaling/var-t" + n + "/ours").c_str(),
-                                 [t](benchmark::State& s) { bulk_scaling(s, bench::CascadeForm::Variable, t); })
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("scaling/file-decrypt-t" + n + "/ours").c_str(),
-                                 [t](benchmark::State& s) { file_decrypt_scaling(s, t, 64u << 20); })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-  }
-  return true;
-}();
+BENCHMARK_CAPTURE(bulk_scaling, fixed, bench::CascadeForm::Fixed)->Name("scaling/fixed/ours")->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(bulk_scaling, var, bench::CascadeForm::Variable)->Name("scaling/var/ours")->UseManualTime()->Iterations(8);
+BENCHMARK(file_decrypt_scaling)
+    ->Name("scaling/file-decrypt/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- gigabyte runs of the commands (with --throughput)
 

@@ -316,30 +316,48 @@ void add_block_rows(std::vector<Row>& rows, const std::map<std::string, Best>& b
   }
 }
 
-// The multi-core runs on N threads against one thread: the speed-up, and its
+// The multi-core runs on N threads against one thread, both timed in the same
+// round side by side: the time of the one-thread job, the speed-up, and its
 // share of N.
 void add_scaling_rows(std::vector<Row>& rows, const std::map<std::string, Best>& best) {
   for (const char* what : {"fixed", "var", "file-decrypt"}) {
-    const std::string prefix = std::string("scaling/") + what + "-t";
-    auto one = find_case(best, prefix + "1/ours");
-    if (one == best.end()) continue;
+    auto run = find_case(best, std::string("scaling/") + what + "/ours");
+    if (run == best.end()) continue;
+    const auto& counters = run->second.counters;
+    auto one = counters.find("ns_t1");
+    if (one == counters.end() || one->second <= 0) continue;
+    // The bulk streams give each thread count a megabyte per thread.
+    const bool per_thread = counters.count("per_thread_bytes") > 0;
     std::vector<std::pair<int, double>> runs;
-    for (const auto& [name, b] : best) {
-      if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 6) continue;
-      runs.emplace_back(std::atoi(name.c_str() + prefix.size()), b.ns);
+    for (const auto& [name, ns] : counters) {
+      if (name.rfind("ns_t", 0) == 0) runs.emplace_back(std::atoi(name.c_str() + 4), ns);
     }
     std::sort(runs.begin(), runs.end());
     for (const auto& [threads, ns] : runs) {
-      if (threads <= 1) continue;
+      if (threads <= 1 || ns <= 0) continue;
       Row r;
       r.primitive = std::string("scaling-") + what;
       r.op = std::to_string(threads) + "-threads";
-      r.ours = ns;
-      r.peer = one->second.ns;
+      r.ours = per_thread ? ns / threads : ns;
+      r.peer = one->second;
       r.peer_name = "one-thread";
       char note[96];
-      const double speedup = one->second.ns / ns;
+      const double speedup = one->second / r.ours;
       std::snprintf(note, sizeof note, "speed-up %.2f = %.2f x %d threads", speedup, speedup / threads, threads);
+      r.note = note;
+      rows.push_back(r);
+    }
+    auto apart = counters.find("ns_apart");
+    if (apart != counters.end() && apart->second > 0 && !runs.empty()) {
+      Row r;
+      r.primitive = std::string("scaling-") + what;
+      r.op = "apart";
+      r.ours = apart->second;
+      r.peer = one->second;
+      r.peer_name = "one-thread";
+      char note[128];
+      std::snprintf(note, sizeof note, "one core's rate with all %d busy on jobs of their own: %.2f of it alone",
+                    runs.back().first, one->second / apart->second);
       r.note = note;
       rows.push_back(r);
     }

@@ -342,9 +342,11 @@ TEST_F(Files, CiphertextSizesTheFormatAllowsAndTheDamagedOnes) {
 // Every regular output is written to a temporary file and renamed over the
 // name only when complete: a failure part way (a file-size limit) leaves the
 // previous file of that name, or a link there and its target, as they were.
+// The file is larger than one pass of the decrypter, so that its write fails
+// beside the next pass.
 TEST_F(Files, FailedRunsLeaveThePreviousOutputAsItWas) {
   const std::string plain = path("big.bin");
-  const Bytes data = pattern_bytes(300000);
+  const Bytes data = pattern_bytes(2 * 1048576 + 300000);
   write_file(plain, data);
   ASSERT_EQ(run(true, plain, L"375"), kEncrypted);
   const Bytes enc = read_file(plain + "_ENC");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -99,25 +100,56 @@ TEST(BulkStream, RangesAcrossTwoToTheThirtySecondEqualOneBlockCalls) {
 // File chunks of every size the workers pass, on every thread count.
 TEST(FileChunks, EqualOneBlockCallsAndLeaveTheSameState) {
   Keyed keyed;
-  for (size_t blocks : {0, 1, 63, 64, 65, 300, 4096, 8233}) {
+  // 131137 blocks: more than one parallel loop of the decrypter (2048 units).
+  for (size_t blocks : {0, 1, 63, 64, 65, 300, 4096, 8233, 131137}) {
     for (bool encrypt : {true, false}) {
+      TARNIX_CBC_start(&keyed.ctx, 5);
+      TARNIX_CTX single = keyed.ctx;
+      Bytes input(16 * blocks);
+      for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i * 7 + blocks);
+      Bytes expected(input.size());
+      for (size_t j = 0; j < blocks; ++j) {
+        uint8_t in[16];
+        std::memcpy(in, &input[16 * j], 16);
+        (encrypt ? TARNIX_CBC_encrypt_cascade : TARNIX_CBC_decrypt_cascade)(&single, in, &expected[16 * j]);
+      }
       for (unsigned threads : kThreadCounts) {
         SCOPED_TRACE(testing::Message() << blocks << " blocks, " << (encrypt ? "encrypt" : "decrypt") << ", threads "
                                         << threads);
         TARNIX_CBC_start(&keyed.ctx, 5);
-        TARNIX_CTX single = keyed.ctx;
-        Bytes chunk(16 * blocks);
-        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 7 + blocks);
-        Bytes expected(chunk.size());
-        for (size_t j = 0; j < blocks; ++j) {
-          uint8_t in[16];
-          std::memcpy(in, &chunk[16 * j], 16);
-          (encrypt ? TARNIX_CBC_encrypt_cascade : TARNIX_CBC_decrypt_cascade)(&single, in, &expected[16 * j]);
-        }
+        Bytes chunk = input;
         if (encrypt) bench::encrypt_chunk(&keyed.ctx, chunk.data(), blocks);
         else bench::decrypt_chunk(&keyed.ctx, chunk.data(), blocks, threads);
         EXPECT_EQ(chunk, expected);
         expect_same_chained_state(keyed.ctx, single);
+      }
+    }
+  }
+}
+
+// The file command's reads and writes beside a pass run exactly once, whatever
+// the pass, and their result comes back; the pass itself is not changed.
+TEST(FileChunks, WorkAlongsideADecryptionRunsOnceAndReportsItsResult) {
+  Keyed keyed;
+  for (size_t blocks : {0, 300}) {
+    for (bool result : {true, false}) {
+      for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE(testing::Message() << blocks << " blocks, threads " << threads << ", result " << result);
+        TARNIX_CBC_start(&keyed.ctx, 9);
+        TARNIX_CTX plain_run = keyed.ctx;
+        Bytes chunk(16 * blocks);
+        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 5 + 1);
+        Bytes expected = chunk;
+        bench::decrypt_chunk(&plain_run, expected.data(), blocks, threads);
+        std::atomic<int> calls{0};
+        EXPECT_EQ(bench::decrypt_chunk_alongside(&keyed.ctx, chunk.data(), blocks, threads, [&] {
+                    ++calls;
+                    return result;
+                  }),
+                  result);
+        EXPECT_EQ(calls.load(), 1);
+        EXPECT_EQ(chunk, expected);
+        expect_same_chained_state(keyed.ctx, plain_run);
       }
     }
   }
@@ -128,9 +160,10 @@ TEST(FileChunks, DecryptedFilesAreTheSameOnEveryThreadCount) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
   const std::wstring plain(dir.begin(), dir.end());
-  // More than one group of the decrypter's many-thread reads (32 chunks), and
-  // a last block completed with zeros.
-  Bytes data(33 * bench::kFileChunkBytes + 100);
+  // Three groups of the decrypter's many-thread passes (32 chunks), so that
+  // two are written beside the next pass, and a last block completed with
+  // zeros.
+  Bytes data(65 * bench::kFileChunkBytes + 100);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
   std::ofstream(dir + "/p", std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                                      static_cast<std::streamsize>(data.size()));

@@ -70,9 +70,10 @@ struct InputFile {
   }
 };
 
-// Decryption on several threads reads this many chunks (each read and write
-// still one chunk) before the team decrypts them in one pass, so that the team
-// starts and waits once per group rather than once per 4096 blocks.
+// Decryption on several threads decrypts this many chunks in one pass (each
+// read and write still one chunk), so that the team starts and waits once per
+// group rather than once per 4096 blocks. It holds two groups: while the team
+// decrypts one, one of its threads writes the group before and reads the next.
 constexpr size_t kDecryptGroupChunks = 32;
 
 // The cipher context of one worker call; the key arena is released and the
@@ -191,32 +192,59 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
   if (!output.open(to_utf8(output_name), &input.info, &failure)) return sink.fail(FileResult::CreateOutput, failure);
   sink.report->direct_output = output.direct();
   threads = worker_threads(threads);
-  Worker worker(threads > 1 ? kDecryptGroupChunks : 1);
+  const size_t group_chunks = threads > 1 ? kDecryptGroupChunks : 1;
+  Worker worker(2 * group_chunks);
   if (!worker.buffer || !worker.key(key, key_bits, wipe_after_setup)) return FileResult::KeySetupMemory;
 
-  uint8_t* buffer = worker.buffer.get();
   // The body still to read (whole blocks) and the plaintext bytes still to write.
   uint64_t unread = (static_cast<uint64_t>(length) + 15) / 16 * 16;
   uint64_t remaining = static_cast<uint64_t>(length);
-  while (unread > 0) {
-    size_t filled = 0;
-    while (filled < worker.buffer_bytes && unread > 0) {
+  FileResult io_result = FileResult::Done;
+  auto read_group = [&](uint8_t* into, size_t* filled) {
+    *filled = 0;
+    while (*filled < group_chunks * kFileChunkBytes && unread > 0) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, unread));
-      const long long got = read_full(input.fd.get(), buffer + filled, want, &error);
-      if (got != static_cast<long long>(want)) return sink.fail_errno(FileResult::ReadInput, got < 0 ? error : 0);
-      filled += want;
+      const long long got = read_full(input.fd.get(), into + *filled, want, &error);
+      if (got != static_cast<long long>(want)) {
+        if (got >= 0) error = 0;
+        io_result = FileResult::ReadInput;
+        return false;
+      }
+      *filled += want;
       unread -= want;
     }
-    decrypt_chunk(&worker.ctx, buffer, filled / 16, threads);
-    // The zero bytes that completed the last block are dropped.
+    return true;
+  };
+  // The zero bytes that completed the last block are dropped.
+  auto write_group = [&](const uint8_t* from, size_t filled) {
     for (size_t offset = 0; offset < filled && remaining > 0; offset += kFileChunkBytes) {
       const size_t keep = static_cast<size_t>(std::min<uint64_t>(std::min(kFileChunkBytes, filled - offset), remaining));
-      if (!write_all(output.fd(), buffer + offset, keep, &error)) {
-        return sink.fail_errno(FileResult::WriteOutput, error);
+      if (!write_all(output.fd(), from + offset, keep, &error)) {
+        io_result = FileResult::WriteOutput;
+        return false;
       }
       remaining -= keep;
     }
+    return true;
+  };
+
+  uint8_t* current = worker.buffer.get();
+  uint8_t* other = current + group_chunks * kFileChunkBytes;
+  size_t current_filled = 0, other_filled = 0;
+  if (!read_group(current, &current_filled)) return sink.fail_errno(io_result, error);
+  while (current_filled > 0) {
+    // `other` holds the pass decrypted before (none the first time): it is
+    // written, and the next group read into it, while the team decrypts.
+    size_t next_filled = 0;
+    const bool io_ok = decrypt_chunk_alongside(&worker.ctx, current, current_filled / 16, threads, [&] {
+      return write_group(other, other_filled) && read_group(other, &next_filled);
+    });
+    if (!io_ok) return sink.fail_errno(io_result, error);
+    std::swap(current, other);
+    other_filled = current_filled;
+    current_filled = next_filled;
   }
+  if (!write_group(other, other_filled)) return sink.fail_errno(io_result, error);
   if (!output.commit(&error)) return sink.fail_errno(FileResult::WriteOutput, error);
   return FileResult::Done;
 }

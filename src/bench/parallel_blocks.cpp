@@ -18,11 +18,11 @@ constexpr size_t kBatch = TARNIX_BATCH_BLOCKS;
 // Fewer threads than this many blocks each would cost more than they give.
 constexpr size_t kMinBlocksPerThread = 2 * kBatch;
 
-// Chained decryption is shared out in units of this many blocks (small, so
-// that a file chunk of 4096 blocks spreads evenly over many threads), at most
-// kUnitsPerRound units at a time.
-constexpr size_t kUnit = kBatch / 2;
-constexpr size_t kUnitsPerRound = 256;
+// Chained decryption is shared out in units of one batch, at most
+// kUnitsPerPass units (the file command's pass of 32 chunks) in one parallel
+// loop.
+constexpr size_t kUnit = kBatch;
+constexpr size_t kUnitsPerPass = 2048;
 
 unsigned threads_for(unsigned threads, size_t blocks) {
   const size_t most = std::max<size_t>(1, blocks / kMinBlocksPerThread);
@@ -88,35 +88,49 @@ void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks) {
 }
 
 void decrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads) {
-  if (blocks == 0) return;
+  decrypt_chunk_alongside(ctx, chunk, blocks, threads, [] { return true; });
+}
+
+bool decrypt_chunk_alongside(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads,
+                             const std::function<bool()>& alongside) {
+  bool side_ok = true, side_done = false;
   TARNIX_CBC_STATE start;
   TARNIX_CBC_get_state(ctx, &start);
   TARNIX_CBC_STATE end = start;
   const TARNIX_CTX* const shared = ctx;
-  uint8_t chains[kUnitsPerRound][16];
-  for (size_t round = 0; round < blocks; round += kUnitsPerRound * kUnit) {
+  uint8_t chains[kUnitsPerPass][16];
+  for (size_t round = 0; round < blocks || !side_done; round += kUnitsPerPass * kUnit) {
     uint8_t* const base = chunk + 16 * round;
-    const size_t n = std::min(kUnitsPerRound * kUnit, blocks - round);
+    const size_t n = round < blocks ? std::min(kUnitsPerPass * kUnit, blocks - round) : 0;
     const long long units = static_cast<long long>((n + kUnit - 1) / kUnit);
     // Each unit starts from its first block's number and, as its chain, the
     // ciphertext block before it, saved before any thread overwrites it.
     std::memcpy(chains[0], start.chain, 16);
     for (long long u = 1; u < units; ++u) std::memcpy(chains[u], base + 16 * (u * kUnit - 1), 16);
-#pragma omp parallel for schedule(dynamic) num_threads(threads_for(threads, n))
-    for (long long u = 0; u < units; ++u) {
-      const size_t lo = static_cast<size_t>(u) * kUnit;
-      const size_t m = std::min(kUnit, n - lo);
-      TARNIX_CBC_STATE state = start;
-      state.block_counter += lo;
-      std::memcpy(state.chain, chains[u], 16);
-      uint8_t in[kUnit * 16];
-      std::memcpy(in, base + 16 * lo, 16 * m);
-      TARNIX_CBC_decrypt_cascade_range(shared, &state, in, base + 16 * lo, m);
-      if (u == units - 1) end = state;
+#pragma omp parallel num_threads(threads_for(threads, n))
+    {
+#pragma omp single nowait
+      if (!side_done) {
+        side_ok = alongside();
+        side_done = true;
+      }
+#pragma omp for schedule(dynamic) nowait
+      for (long long u = 0; u < units; ++u) {
+        const size_t lo = static_cast<size_t>(u) * kUnit;
+        const size_t m = std::min(kUnit, n - lo);
+        TARNIX_CBC_STATE state = start;
+        state.block_counter += lo;
+        std::memcpy(state.chain, chains[u], 16);
+        uint8_t in[kUnit * 16];
+        std::memcpy(in, base + 16 * lo, 16 * m);
+        TARNIX_CBC_decrypt_cascade_range(shared, &state, in, base + 16 * lo, m);
+        if (u == units - 1) end = state;
+      }
     }
     start = end;
   }
   TARNIX_CBC_set_state(ctx, &end);
+  return side_ok;
 }
 
 }  // namespace bench

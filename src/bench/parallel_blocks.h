@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "bench/workloads.h"
 #include "core/tarnix.h"
@@ -43,5 +44,12 @@ void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint
 // The context advances as after that many one-block calls.
 void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks);
 void decrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads);
+
+// decrypt_chunk, while one thread of the team first runs `alongside` (the file
+// command writes its previous pass and reads its next one meanwhile) and then
+// joins the others. `alongside` must not touch `chunk`; it runs exactly once,
+// also on one thread, and its result is returned.
+bool decrypt_chunk_alongside(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads,
+                             const std::function<bool()>& alongside);
 
 }  // namespace bench
