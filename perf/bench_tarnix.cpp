@@ -2,6 +2,7 @@
 // the peers' in bench_tarnix_peers.cpp.)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -56,6 +57,75 @@ void BM_cbc_dec(benchmark::State& state) { one_block<TARNIX_CBC_decrypt_cascade>
 BENCHMARK(BM_fixed_dec)->Name("tarnix/fixed-dec/ours");
 BENCHMARK(BM_var_dec)->Name("tarnix/var-dec/ours");
 BENCHMARK(BM_cbc_dec)->Name("tarnix/cbc-dec/ours");
+
+// "tarnix/<form>-side/ours": one block of a form and, right after it, each of
+// its stages' slot calls on its own, the same number of times, in every
+// iteration, so that the form and the sum of its stages ("stages_ns", per
+// block) are timed over the same stretch of time. The chained forms count all
+// eight stages (each block runs every cipher once, in its own order) under
+// the key's first variant, and the master cipher's encryption of the selector.
+constexpr int kSideCalls = 500;
+
+template <typename Call>
+double chain_ns(Call call) {
+  uint8_t block[16] = {0}, out[16];
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSideCalls; ++i) {
+    call(block, out);
+    std::memcpy(block, out, 16);
+  }
+  benchmark::DoNotOptimize(block);
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kSideCalls;
+}
+
+enum class Form { fixed, var, chained };
+
+template <void (*Op)(TARNIX_CTX*, uint8_t*, uint8_t*)>
+void side_by_side(benchmark::State& state, Form form, bool decrypt) {
+  TARNIX_CTX ctx{};
+  if (TARNIX_key_setup(perf::kCascadeKey, &ctx, perf::kCascadeKeyBits, perf::kBlockComplexity) != 0) {
+    state.SkipWithError("key setup failed");
+    return;
+  }
+  if (form == Form::chained) TARNIX_CBC_start(&ctx, 0);
+  uint32_t slots[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  uint32_t variant = ctx.selector[0] & 15;
+  if (form == Form::var) {
+    for (int k = 0; k < 8; ++k) slots[k] = (ctx.selector[k] >> 4) & 7;
+    variant = ctx.selector[ctx.selector[0] & 15] & 15;
+  }
+  double stages_total = 0;
+  for (auto _ : state) {
+    const double whole = chain_ns([&](uint8_t* in, uint8_t* out) { Op(&ctx, in, out); });
+    double stages = 0;
+    for (uint32_t slot : slots) {
+      const TARNIX_BLOCK_FN fn = decrypt ? ctx.decrypt_slot[slot] : ctx.encrypt_slot[slot];
+      const uint8_t* cell = ctx.key_arena + TARNIX_KEY_CTX_BYTES * (16 * slot + variant);
+      stages += chain_ns([&](uint8_t* in, uint8_t* out) { fn(cell, in, out); });
+    }
+    if (form == Form::chained) {
+      stages += chain_ns([&](uint8_t* in, uint8_t* out) { ctx.master_encrypt_fn(ctx.master_key_ctx, in, out); });
+    }
+    stages_total += stages;
+    state.SetIterationTime(whole * 1e-9 * kSideCalls);
+  }
+  state.counters["stages_ns"] = stages_total / static_cast<double>(state.iterations());
+  state.counters["blocks"] = kSideCalls;
+  TARNIX_release_key(&ctx);
+}
+
+void BM_fixed_side(benchmark::State& s) { side_by_side<TARNIX_encrypt_cascade>(s, Form::fixed, false); }
+void BM_fixed_dec_side(benchmark::State& s) { side_by_side<TARNIX_decrypt_cascade>(s, Form::fixed, true); }
+void BM_var_side(benchmark::State& s) { side_by_side<TARNIX_encrypt_max_var_cascade>(s, Form::var, false); }
+void BM_var_dec_side(benchmark::State& s) { side_by_side<TARNIX_decrypt_max_var_cascade>(s, Form::var, true); }
+void BM_cbc_side(benchmark::State& s) { side_by_side<TARNIX_CBC_encrypt_cascade>(s, Form::chained, false); }
+void BM_cbc_dec_side(benchmark::State& s) { side_by_side<TARNIX_CBC_decrypt_cascade>(s, Form::chained, true); }
+BENCHMARK(BM_fixed_side)->Name("tarnix/fixed-side/ours")->UseManualTime();
+BENCHMARK(BM_fixed_dec_side)->Name("tarnix/fixed-dec-side/ours")->UseManualTime();
+BENCHMARK(BM_var_side)->Name("tarnix/var-side/ours")->UseManualTime();
+BENCHMARK(BM_var_dec_side)->Name("tarnix/var-dec-side/ours")->UseManualTime();
+BENCHMARK(BM_cbc_side)->Name("tarnix/cbc-side/ours")->UseManualTime();
+BENCHMARK(BM_cbc_dec_side)->Name("tarnix/cbc-dec-side/ours")->UseManualTime();
 
 // The chained form under the file commands' key and complexity, for the
 // "file-vs-cbc" rows.

@@ -151,6 +151,14 @@ std::vector<Row> make_rows(const std::map<std::string, Best>& best) {
   return out;
 }
 
+// The case `name` ("<primitive>/<operation>/<impl>"), also when the library
+// appended run options to it ("/real_time", "/iterations:1").
+std::map<std::string, Best>::const_iterator find_case(const std::map<std::string, Best>& best, const std::string& name) {
+  auto it = best.lower_bound(name);
+  if (it != best.end() && (it->first == name || it->first.rfind(name + "/", 0) == 0)) return it;
+  return best.end();
+}
+
 // The cascade limits: one block of each form against the sum of its stages,
 // with our ciphers and with the fastest peers' (encryption and decryption).
 void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best>& best) {
@@ -216,6 +224,17 @@ void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best
         own.peer = stages_ours;
         own.peer_name = "sum-ours";
         rows.push_back(own);
+        // The one-block form and its own stages' slot calls timed side by side.
+        auto side = find_case(best, std::string("tarnix/") + form + (dec ? "-dec" : "") + "-side/ours");
+        if (batch.empty() && side != best.end() && side->second.counters.count("stages_ns")) {
+          Row paired = own;
+          paired.op = "side-by-side";
+          paired.ours = side->second.ns / side->second.counters.at("blocks");
+          paired.peer = side->second.counters.at("stages_ns");
+          paired.peer_name = "sum-ours-slots";
+          paired.note = "the form and its stages' slot calls timed in turn";
+          rows.push_back(paired);
+        }
         Row limit = own;
         limit.op = "vs-peer-limit";
         limit.peer = stages_peer;
@@ -289,14 +308,6 @@ void add_file_rates(std::vector<Row>& rows, const std::map<std::string, Best>& b
       rows.push_back(r);
     }
   }
-}
-
-// The case `name` ("<primitive>/<operation>/<impl>"), also when the library
-// appended run options to it ("/real_time", "/iterations:1").
-std::map<std::string, Best>::const_iterator find_case(const std::map<std::string, Best>& best, const std::string& name) {
-  auto it = best.lower_bound(name);
-  if (it != best.end() && (it->first == name || it->first.rfind(name + "/", 0) == 0)) return it;
-  return best.end();
 }
 
 // The multi-block forms per block beside the one-block calls.
