@@ -94,11 +94,16 @@ inline void camellia_run(int path, const Ctx* ctx, const uint8_t* in, uint8_t* o
   // The key length sits in the last word of the cell, behind the table.
   uint32_t bits;
   std::memcpy(&bits, ctx->bytes + sizeof(CAMELLIA_KEY_TABLE), 4);
+  const sorvex::CamelliaPath& p = sorvex::kCamelliaPaths[path];
+  // 128-bit keys through the slots' bytes form (the words form is in the
+  // path's own known answers), longer keys through the words form.
+  if (bits == 128) {
+    (encrypt ? p.encrypt_128_bytes : p.decrypt_128_bytes)(table, in, out);
+    return;
+  }
   uint32_t w[4];
   for (int i = 0; i < 4; ++i) w[i] = sorvex::load_be32(in + 4 * i);
-  const sorvex::CamelliaPath& p = sorvex::kCamelliaPaths[path];
-  if (bits == 128) (encrypt ? p.encrypt_128 : p.decrypt_128)(table, w);
-  else (encrypt ? p.encrypt_256 : p.decrypt_256)(table, w);
+  (encrypt ? p.encrypt_256 : p.decrypt_256)(table, w);
   for (int i = 0; i < 4; ++i) sorvex::store_be32(out + 4 * i, w[i]);
 }
 

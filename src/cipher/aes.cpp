@@ -146,10 +146,7 @@ void aes_encrypt_portable(const AES_CTX* ctx, uint8_t* block) {
   s1 = (S[t1 >> 24] << 24) ^ (S[(t2 >> 16) & 0xFF] << 16) ^ (S[(t3 >> 8) & 0xFF] << 8) ^ S[t0 & 0xFF] ^ rk[1];
   s2 = (S[t2 >> 24] << 24) ^ (S[(t3 >> 16) & 0xFF] << 16) ^ (S[(t0 >> 8) & 0xFF] << 8) ^ S[t1 & 0xFF] ^ rk[2];
   s3 = (S[t3 >> 24] << 24) ^ (S[(t0 >> 16) & 0xFF] << 16) ^ (S[(t1 >> 8) & 0xFF] << 8) ^ S[t2 & 0xFF] ^ rk[3];
-  store_be32(block, s0);
-  store_be32(block + 4, s1);
-  store_be32(block + 8, s2);
-  store_be32(block + 12, s3);
+  sorvex::store4_be32(block, s0, s1, s2, s3);
 }
 
 void aes_decrypt_portable(const AES_CTX* ctx, uint8_t* block) {
@@ -184,10 +181,7 @@ void aes_decrypt_portable(const AES_CTX* ctx, uint8_t* block) {
   s1 = (V[t1 >> 24] << 24) ^ (V[(t0 >> 16) & 0xFF] << 16) ^ (V[(t3 >> 8) & 0xFF] << 8) ^ V[t2 & 0xFF] ^ rk[1];
   s2 = (V[t2 >> 24] << 24) ^ (V[(t1 >> 16) & 0xFF] << 16) ^ (V[(t0 >> 8) & 0xFF] << 8) ^ V[t3 & 0xFF] ^ rk[2];
   s3 = (V[t3 >> 24] << 24) ^ (V[(t2 >> 16) & 0xFF] << 16) ^ (V[(t1 >> 8) & 0xFF] << 8) ^ V[t0 & 0xFF] ^ rk[3];
-  store_be32(block, s0);
-  store_be32(block + 4, s1);
-  store_be32(block + 8, s2);
-  store_be32(block + 12, s3);
+  sorvex::store4_be32(block, s0, s1, s2, s3);
 }
 
 #undef AES_ENC_ROUND

@@ -143,10 +143,7 @@ inline void crypt_rounds(const uint8_t* in, uint8_t* out, const uint32_t round_k
 #pragma GCC unroll 18
   for (int r = 1; r < R; ++r) full_round(s0, s1, s2, s3, round_keys[r]);
   last_round(s0, s1, s2, s3, round_keys[R]);
-  sorvex::store_be32(out, s0);
-  sorvex::store_be32(out + 4, s1);
-  sorvex::store_be32(out + 8, s2);
-  sorvex::store_be32(out + 12, s3);
+  sorvex::store4_be32(out, s0, s1, s2, s3);
 }
 
 // Round counts other than 12 (the key setup never makes them): 1 to 18, values
@@ -160,10 +157,7 @@ __attribute__((noinline, cold)) void crypt_any(const uint8_t* in, uint8_t* out,
   uint32_t s3 = sorvex::load_be32(in + 12) ^ round_keys[0][3];
   for (int r = 1; r < R; ++r) full_round(s0, s1, s2, s3, round_keys[r]);
   last_round(s0, s1, s2, s3, round_keys[R]);
-  sorvex::store_be32(out, s0);
-  sorvex::store_be32(out + 4, s1);
-  sorvex::store_be32(out + 8, s2);
-  sorvex::store_be32(out + 12, s3);
+  sorvex::store4_be32(out, s0, s1, s2, s3);
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ void encrypt_256_portable(const uint32_t* table, uint32_t* w) {
 void decrypt_256_portable(const uint32_t* table, uint32_t* w) {
   camellia_rounds::decrypt_words<true, FPortable>(table, w);
 }
+void encrypt_128_bytes_portable(const uint32_t* table, const uint8_t* in16, uint8_t* out16) {
+  camellia_rounds::crypt_128_bytes<false, FPortable>(table, in16, out16);
+}
+void decrypt_128_bytes_portable(const uint32_t* table, const uint8_t* in16, uint8_t* out16) {
+  camellia_rounds::crypt_128_bytes<true, FPortable>(table, in16, out16);
+}
 
 }  // namespace
 
@@ -64,9 +70,10 @@ bool known_answers() {
 #if defined(__x86_64__)
 constexpr CamelliaPath kCamelliaPaths[] = {
     {setup_128_portable, setup_256_portable, encrypt_128_portable, decrypt_128_portable, encrypt_256_portable,
-     decrypt_256_portable},
+     decrypt_256_portable, encrypt_128_bytes_portable, decrypt_128_bytes_portable},
     {camellia_setup_128_x86_64, camellia_setup_256_x86_64, camellia_encrypt_128_x86_64, camellia_decrypt_128_x86_64,
-     camellia_encrypt_256_x86_64, camellia_decrypt_256_x86_64},
+     camellia_encrypt_256_x86_64, camellia_decrypt_256_x86_64, camellia_encrypt_128_bytes_x86_64,
+     camellia_decrypt_128_bytes_x86_64},
 };
 constexpr PathInfo kCamelliaPathInfo[] = {
     {"portable", CpuFeature::none, known_answers<0>, job<0>},
@@ -75,7 +82,7 @@ constexpr PathInfo kCamelliaPathInfo[] = {
 #else
 constexpr CamelliaPath kCamelliaPaths[] = {
     {setup_128_portable, setup_256_portable, encrypt_128_portable, decrypt_128_portable, encrypt_256_portable,
-     decrypt_256_portable},
+     decrypt_256_portable, encrypt_128_bytes_portable, decrypt_128_bytes_portable},
 };
 constexpr PathInfo kCamelliaPathInfo[] = {{"portable", CpuFeature::none, known_answers<0>, job<0>}};
 #endif
@@ -126,6 +133,11 @@ bool camellia_known_answers(const CamelliaPath& path) {
       uint8_t got[16];
       for (int i = 0; i < 4; ++i) store_be32(got + 4 * i, w[i]);
       if (std::memcmp(got, want, 16) != 0) return false;
+      if (kBits[v] == 128) {  // the slots' bytes form, in place as the cascade may call it
+        std::memcpy(got, in, 16);
+        (dir == 0 ? path.encrypt_128_bytes : path.decrypt_128_bytes)(table, got, got);
+        if (std::memcmp(got, want, 16) != 0) return false;
+      }
     }
   }
   return true;
@@ -168,19 +180,15 @@ int32_t cipher_slot_camellia_key_setup(const uint8_t* key16, void* key_ctx) {
   return 0;
 }
 
+// The input block read as four words into a private array (inside the
+// path's bytes form), Camellia on it, the words written to the output block.
 int32_t cipher_slot_camellia_encrypt(const void* key_ctx, uint8_t* in16, uint8_t* out16) {
-  uint32_t w[4] = {sorvex::load_be32(in16), sorvex::load_be32(in16 + 4), sorvex::load_be32(in16 + 8),
-                   sorvex::load_be32(in16 + 12)};
-  active_path().encrypt_128(static_cast<const uint32_t*>(key_ctx), w);
-  for (int i = 0; i < 4; ++i) sorvex::store_be32(out16 + 4 * i, w[i]);
+  active_path().encrypt_128_bytes(static_cast<const uint32_t*>(key_ctx), in16, out16);
   return 0;
 }
 
 int32_t cipher_slot_camellia_decrypt(const void* key_ctx, uint8_t* in16, uint8_t* out16) {
-  uint32_t w[4] = {sorvex::load_be32(in16), sorvex::load_be32(in16 + 4), sorvex::load_be32(in16 + 8),
-                   sorvex::load_be32(in16 + 12)};
-  active_path().decrypt_128(static_cast<const uint32_t*>(key_ctx), w);
-  for (int i = 0; i < 4; ++i) sorvex::store_be32(out16 + 4 * i, w[i]);
+  active_path().decrypt_128_bytes(static_cast<const uint32_t*>(key_ctx), in16, out16);
   return 0;
 }
 

@@ -22,6 +22,10 @@ struct CamelliaPath {
   void (*decrypt_128)(const uint32_t* table, uint32_t* words4);
   void (*encrypt_256)(const uint32_t* table, uint32_t* words4);
   void (*decrypt_256)(const uint32_t* table, uint32_t* words4);
+  // The slots' forms: a 128-bit key's block on 16 bytes, words most
+  // significant byte first (in16 and out16 may be the same block).
+  void (*encrypt_128_bytes)(const uint32_t* table, const uint8_t* in16, uint8_t* out16);
+  void (*decrypt_128_bytes)(const uint32_t* table, const uint8_t* in16, uint8_t* out16);
 };
 
 // Indexed like kCamelliaFamily.paths.
@@ -41,5 +45,7 @@ void camellia_encrypt_128_x86_64(const uint32_t* table, uint32_t* w);
 void camellia_decrypt_128_x86_64(const uint32_t* table, uint32_t* w);
 void camellia_encrypt_256_x86_64(const uint32_t* table, uint32_t* w);
 void camellia_decrypt_256_x86_64(const uint32_t* table, uint32_t* w);
+void camellia_encrypt_128_bytes_x86_64(const uint32_t* table, const uint8_t* in16, uint8_t* out16);
+void camellia_decrypt_128_bytes_x86_64(const uint32_t* table, const uint8_t* in16, uint8_t* out16);
 
 }  // namespace sorvex

@@ -140,9 +140,9 @@ SORVEX_INLINE void six_rounds(const uint32_t* t, uint32_t& l0, uint32_t& l1, uin
 // k7 10.., ke3 16, ke4 17, k13 18.., kw3 24, kw4 25. Longer keys continue
 // after k18 with ke5 24, ke6 25, k19 26.., kw3 32, kw4 33.
 template <bool Long, typename F>
-SORVEX_INLINE void encrypt_words(const uint32_t* t, uint32_t* w) {
-  uint32_t l0 = w[0] ^ t[0], l1 = w[1] ^ t[1];
-  uint32_t r0 = w[2] ^ t[2], r1 = w[3] ^ t[3];
+SORVEX_INLINE void encrypt_block(const uint32_t* t, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+  uint32_t l0 = x0 ^ t[0], l1 = x1 ^ t[1];
+  uint32_t r0 = x2 ^ t[2], r1 = x3 ^ t[3];
   six_rounds<2, 1, F>(t, l0, l1, r0, r1);
   fl_layer(t + 16, t + 18, l0, l1, r0, r1);
   six_rounds<10, 1, F>(t, l0, l1, r0, r1);
@@ -153,19 +153,24 @@ SORVEX_INLINE void encrypt_words(const uint32_t* t, uint32_t* w) {
     fl_layer(t + 48, t + 50, l0, l1, r0, r1);
     six_rounds<26, 1, F>(t, l0, l1, r0, r1);
   }
-  w[0] = r0 ^ t[2 * kw3];
-  w[1] = r1 ^ t[2 * kw3 + 1];
-  w[2] = l0 ^ t[2 * kw3 + 2];
-  w[3] = l1 ^ t[2 * kw3 + 3];
+  x0 = r0 ^ t[2 * kw3];
+  x1 = r1 ^ t[2 * kw3 + 1];
+  x2 = l0 ^ t[2 * kw3 + 2];
+  x3 = l1 ^ t[2 * kw3 + 3];
+}
+
+template <bool Long, typename F>
+SORVEX_INLINE void encrypt_words(const uint32_t* t, uint32_t* w) {
+  encrypt_block<Long, F>(t, w[0], w[1], w[2], w[3]);
 }
 
 // The inverse cipher: the same network with kw3 <-> kw1, kw4 <-> kw2, the round
 // subkeys reversed and the FL subkeys exchanged (ke4 for FL, ke3 for FL^-1, ...).
 template <bool Long, typename F>
-SORVEX_INLINE void decrypt_words(const uint32_t* t, uint32_t* w) {
+SORVEX_INLINE void decrypt_block(const uint32_t* t, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
   constexpr int kw3 = Long ? 32 : 24;
-  uint32_t l0 = w[0] ^ t[2 * kw3], l1 = w[1] ^ t[2 * kw3 + 1];
-  uint32_t r0 = w[2] ^ t[2 * kw3 + 2], r1 = w[3] ^ t[2 * kw3 + 3];
+  uint32_t l0 = x0 ^ t[2 * kw3], l1 = x1 ^ t[2 * kw3 + 1];
+  uint32_t r0 = x2 ^ t[2 * kw3 + 2], r1 = x3 ^ t[2 * kw3 + 3];
   if (Long) {
     six_rounds<31, -1, F>(t, l0, l1, r0, r1);
     fl_layer(t + 50, t + 48, l0, l1, r0, r1);
@@ -175,10 +180,30 @@ SORVEX_INLINE void decrypt_words(const uint32_t* t, uint32_t* w) {
   six_rounds<15, -1, F>(t, l0, l1, r0, r1);
   fl_layer(t + 18, t + 16, l0, l1, r0, r1);
   six_rounds<7, -1, F>(t, l0, l1, r0, r1);
-  w[0] = r0 ^ t[0];
-  w[1] = r1 ^ t[1];
-  w[2] = l0 ^ t[2];
-  w[3] = l1 ^ t[3];
+  x0 = r0 ^ t[0];
+  x1 = r1 ^ t[1];
+  x2 = l0 ^ t[2];
+  x3 = l1 ^ t[3];
+}
+
+template <bool Long, typename F>
+SORVEX_INLINE void decrypt_words(const uint32_t* t, uint32_t* w) {
+  decrypt_block<Long, F>(t, w[0], w[1], w[2], w[3]);
+}
+
+// A 128-bit key's block on bytes, as the cipher slots take it: the 16 bytes
+// as four words, most significant byte first, through the rounds and back.
+// The words stay in registers through the rounds (the words form keeps them
+// in the caller's array) and leave by four separate stores.
+template <bool Decrypt, typename F>
+SORVEX_INLINE void crypt_128_bytes(const uint32_t* t, const uint8_t* in, uint8_t* out) {
+  uint32_t x0 = load_be32(in), x1 = load_be32(in + 4), x2 = load_be32(in + 8), x3 = load_be32(in + 12);
+  if (Decrypt) {
+    decrypt_block<false, F>(t, x0, x1, x2, x3);
+  } else {
+    encrypt_block<false, F>(t, x0, x1, x2, x3);
+  }
+  store4_be32(out, x0, x1, x2, x3);
 }
 
 // ---- key schedule on 64-bit halves

@@ -59,6 +59,12 @@ void camellia_setup_256_x86_64(const uint8_t* key, uint32_t* table) { setup_256<
 void camellia_encrypt_128_x86_64(const uint32_t* table, uint32_t* w) { encrypt_words<false, FX86>(table, w); }
 void camellia_decrypt_128_x86_64(const uint32_t* table, uint32_t* w) { decrypt_words<false, FX86>(table, w); }
 void camellia_encrypt_256_x86_64(const uint32_t* table, uint32_t* w) { encrypt_words<true, FX86>(table, w); }
+void camellia_encrypt_128_bytes_x86_64(const uint32_t* table, const uint8_t* in16, uint8_t* out16) {
+  crypt_128_bytes<false, FX86>(table, in16, out16);
+}
+void camellia_decrypt_128_bytes_x86_64(const uint32_t* table, const uint8_t* in16, uint8_t* out16) {
+  crypt_128_bytes<true, FX86>(table, in16, out16);
+}
 void camellia_decrypt_256_x86_64(const uint32_t* table, uint32_t* w) { decrypt_words<true, FX86>(table, w); }
 
 }  // namespace sorvex

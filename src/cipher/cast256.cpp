@@ -217,10 +217,7 @@ inline Block load_block(const uint8_t* p) {
 }
 
 inline void store_block(uint8_t* p, const Block& x) {
-  sorvex::store_le32(p, x.a);
-  sorvex::store_le32(p + 4, x.b);
-  sorvex::store_le32(p + 8, x.c);
-  sorvex::store_le32(p + 12, x.d);
+  sorvex::store4_le32(p, x.a, x.b, x.c, x.d);
 }
 
 }  // namespace

@@ -220,10 +220,7 @@ void seed_encrypt(uint8_t* block, const SEED_CTX* ctx) {
   feistel_round(r0, r1, c, x, k + 28);
   feistel_round(l0, l1, c, x, k + 30);
   last_round(r0, r1, c, x);
-  sorvex::store_be32(block, r0);
-  sorvex::store_be32(block + 4, r1);
-  sorvex::store_be32(block + 8, l0);
-  sorvex::store_be32(block + 12, l1);
+  sorvex::store4_be32(block, r0, r1, l0, l1);
 }
 
 void seed_decrypt(uint8_t* block, const SEED_CTX* ctx) {
@@ -252,10 +249,7 @@ void seed_decrypt(uint8_t* block, const SEED_CTX* ctx) {
   feistel_round(r0, r1, c, x, k + 2);
   feistel_round(l0, l1, c, x, k + 0);
   last_round(r0, r1, c, x);
-  sorvex::store_be32(block, r0);
-  sorvex::store_be32(block + 4, r1);
-  sorvex::store_be32(block + 8, l0);
-  sorvex::store_be32(block + 12, l1);
+  sorvex::store4_be32(block, r0, r1, l0, l1);
 }
 
 // ---- Key setup --------------------------------------------------------------

@@ -623,10 +623,7 @@ void serpent_encrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
   uint32_t x2 = sorvex::load_le32(block + 8) ^ k[2];
   uint32_t x3 = sorvex::load_le32(block + 12) ^ k[3];
   sorvex::encrypt_rounds(k, x0, x1, x2, x3, std::make_index_sequence<32>{});
-  sorvex::store_le32(block, x0);
-  sorvex::store_le32(block + 4, x1);
-  sorvex::store_le32(block + 8, x2);
-  sorvex::store_le32(block + 12, x3);
+  sorvex::store4_le32(block, x0, x1, x2, x3);
 }
 
 void serpent_decrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
@@ -636,10 +633,7 @@ void serpent_decrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
   uint32_t x2 = sorvex::load_le32(block + 8) ^ k[130];
   uint32_t x3 = sorvex::load_le32(block + 12) ^ k[131];
   sorvex::decrypt_rounds(k, x0, x1, x2, x3, std::make_index_sequence<32>{});
-  sorvex::store_le32(block, x0);
-  sorvex::store_le32(block + 4, x1);
-  sorvex::store_le32(block + 8, x2);
-  sorvex::store_le32(block + 12, x3);
+  sorvex::store4_le32(block, x0, x1, x2, x3);
 }
 
 }  // namespace sorvex

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+
+#include "common/bytes.h"
 
 template <typename Ctx, void (*Block)(const Ctx*, uint8_t*)>
 inline int32_t in_place_block_slot(const void* key_ctx, uint8_t* in16, uint8_t* out16) {
   Block(static_cast<const Ctx*>(key_ctx), in16);
-  std::memmove(out16, in16, 16);
+  sorvex::copy_block_words(out16, in16);
   return 0;
 }

@@ -410,8 +410,10 @@ inline void decrypt_stages(const TARNIX_CTX* ctx, const uint32_t d[8], uint32_t 
   }
 }
 
+// The last stage has just stored its result in `in` word by word, so it is
+// read back by words (see copy_block_words).
 inline void finish_block(uint8_t* in, uint8_t* out) {
-  std::memcpy(out, in, 16);
+  sorvex::copy_block_words(out, in);
   sorvex::wipe(in, 16);
 }
 
@@ -474,8 +476,8 @@ void TARNIX_CBC_encrypt_cascade(TARNIX_CTX* ctx, uint8_t* in, uint8_t* out) {
   const uint32_t v = next_chained_selector(ctx, c);
   for (uint32_t k = 0; k < 16; ++k) in[k] ^= ctx->chain[k];
   encrypt_stages(ctx, c, v, in, out);
-  std::memcpy(out, in, 16);
-  std::memcpy(ctx->chain, out, 16);
+  sorvex::copy_block_words(out, in);
+  sorvex::copy_block_words(ctx->chain, out);
   sorvex::wipe(in, 16);
 }
 
@@ -486,7 +488,10 @@ void TARNIX_CBC_decrypt_cascade(TARNIX_CTX* ctx, uint8_t* in, uint8_t* out) {
   uint8_t saved[16];
   std::memcpy(saved, in, 16);
   decrypt_stages(ctx, c, v, in, out);
-  for (uint32_t k = 0; k < 16; ++k) out[k] = static_cast<uint8_t>(in[k] ^ ctx->chain[k]);
+  sorvex::store4_le32(out, sorvex::load_le32(in) ^ sorvex::load_le32(ctx->chain),
+                      sorvex::load_le32(in + 4) ^ sorvex::load_le32(ctx->chain + 4),
+                      sorvex::load_le32(in + 8) ^ sorvex::load_le32(ctx->chain + 8),
+                      sorvex::load_le32(in + 12) ^ sorvex::load_le32(ctx->chain + 12));
   std::memcpy(ctx->chain, saved, 16);
   sorvex::wipe(in, 16);
 }

@@ -219,8 +219,8 @@ void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
         ctx->encrypt_slot[c[k]](arena_cell(ctx, c[k], v), a, b);
         ctx->encrypt_slot[c[k + 1]](arena_cell(ctx, c[k + 1], v), b, a);
       }
-      std::memcpy(b, a, 16);
-      std::memcpy(state->chain, b, 16);
+      sorvex::copy_block_words(b, a);
+      sorvex::copy_block_words(state->chain, b);
       sorvex::wipe(a, 16);
     }
   }
