@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cascade_key.h"
 #include "core/tarnix.h"
 #include "core/tarnix_internal.h"
+#include "peer_block_slots.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ BENCHMARK(BM_cbc_dec)->Name("tarnix/cbc-dec/ours");
 // block) are timed over the same stretch of time. The chained forms count all
 // eight stages (each block runs every cipher once, in its own order) under
 // the key's first variant, and the master cipher's encryption of the selector.
+// "peers_ns" is the same sum over the fastest peer's slot of each stage, every
+// peer timed in turn too (libtomcrypt's tweaked Anubis stands in for Anubis).
 constexpr int kSideCalls = 500;
 
 template <typename Call>
@@ -94,22 +98,48 @@ void side_by_side(benchmark::State& state, Form form, bool decrypt) {
     for (int k = 0; k < 8; ++k) slots[k] = (ctx.selector[k] >> 4) & 7;
     variant = ctx.selector[ctx.selector[0] & 15] & 15;
   }
-  double stages_total = 0;
+  // The cipher behind each stage (and the master cipher), by initial index,
+  // and the peers of each.
+  std::vector<int> ciphers;
+  for (uint32_t slot : slots) ciphers.push_back(cipher_index(ctx.encrypt_slot[slot]));
+  const int master = cipher_index(ctx.master_encrypt_fn);
+  std::vector<perf::PeerBlockSlot> peers[8];
+  for (int i = 0; i < 8; ++i) peers[i] = perf::peer_block_slots(i);
+  const auto fastest_peer = [&](int cipher, bool dec) {
+    double best = 0;
+    for (const perf::PeerBlockSlot& p : peers[cipher]) {
+      const TARNIX_BLOCK_FN fn = dec ? p.decrypt : p.encrypt;
+      const double ns = chain_ns([&](uint8_t* in, uint8_t* out) { fn(p.cell, in, out); });
+      if (best == 0 || ns < best) best = ns;
+    }
+    return best;
+  };
+  double stages_total = 0, peers_total = 0;
+  bool peers_complete = master >= 0;
   for (auto _ : state) {
     const double whole = chain_ns([&](uint8_t* in, uint8_t* out) { Op(&ctx, in, out); });
-    double stages = 0;
-    for (uint32_t slot : slots) {
+    double stages = 0, peer_stages = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      const uint32_t slot = slots[k];
       const TARNIX_BLOCK_FN fn = decrypt ? ctx.decrypt_slot[slot] : ctx.encrypt_slot[slot];
       const uint8_t* cell = ctx.key_arena + TARNIX_KEY_CTX_BYTES * (16 * slot + variant);
       stages += chain_ns([&](uint8_t* in, uint8_t* out) { fn(cell, in, out); });
+      const double peer = ciphers[k] >= 0 ? fastest_peer(ciphers[k], decrypt) : 0;
+      peers_complete = peers_complete && peer > 0;
+      peer_stages += peer;
     }
     if (form == Form::chained) {
       stages += chain_ns([&](uint8_t* in, uint8_t* out) { ctx.master_encrypt_fn(ctx.master_key_ctx, in, out); });
+      const double peer = master >= 0 ? fastest_peer(master, false) : 0;
+      peers_complete = peers_complete && peer > 0;
+      peer_stages += peer;
     }
     stages_total += stages;
+    peers_total += peer_stages;
     state.SetIterationTime(whole * 1e-9 * kSideCalls);
   }
   state.counters["stages_ns"] = stages_total / static_cast<double>(state.iterations());
+  if (peers_complete) state.counters["peers_ns"] = peers_total / static_cast<double>(state.iterations());
   state.counters["blocks"] = kSideCalls;
   TARNIX_release_key(&ctx);
 }

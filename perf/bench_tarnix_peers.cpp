@@ -25,6 +25,7 @@
 #include "cipher/anubis.h"
 #include "core/tarnix.h"
 #include "core/tarnix_internal.h"
+#include "peer_block_slots.h"
 #include "peer_slots.h"
 #include "peer_tarnix_slots.h"
 
@@ -247,3 +248,21 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+namespace perf {
+
+// Keyed again at every call: the key-setup rows re-key the peers' objects.
+std::vector<PeerBlockSlot> peer_block_slots(int initial) {
+  static uint32_t cells[8][8][TARNIX_KEY_CTX_BYTES / 4];
+  std::vector<PeerBlockSlot> out;
+  const std::vector<peer::CipherSlotPeer> peers = peer::cipher_slot_peers(initial);
+  for (size_t i = 0; i < peers.size() && i < 8; ++i) {
+    const peer::CipherSlotPeer& p = peers[i];
+    if (!cipher_slot_ok(initial, p.key, p.encrypt, p.decrypt)) continue;
+    p.key(kKey, cells[initial][i]);
+    out.push_back({p.lib, p.encrypt, p.decrypt, cells[initial][i]});
+  }
+  return out;
+}
+
+}  // namespace perf

@@ -234,6 +234,14 @@ void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best
           paired.peer_name = "sum-ours-slots";
           paired.note = "the form and its stages' slot calls timed in turn";
           rows.push_back(paired);
+          if (side->second.counters.count("peers_ns")) {
+            Row peers = paired;
+            peers.op = "side-by-side-peers";
+            peers.peer = side->second.counters.at("peers_ns");
+            peers.peer_name = "sum-peer-slots";
+            peers.note = "the form and the fastest peer slot of each stage timed in turn";
+            rows.push_back(peers);
+          }
         }
         Row limit = own;
         limit.op = "vs-peer-limit";
