@@ -100,7 +100,7 @@ TEST(BulkStream, RangesAcrossTwoToTheThirtySecondEqualOneBlockCalls) {
 // File chunks of every size the workers pass, on every thread count.
 TEST(FileChunks, EqualOneBlockCallsAndLeaveTheSameState) {
   Keyed keyed;
-  // 131137 blocks: more than one parallel loop of the decrypter (2048 units).
+  // 131137 blocks: more than one parallel loop of the decrypter (128 units).
   for (size_t blocks : {0, 1, 63, 64, 65, 300, 4096, 8233, 131137}) {
     for (bool encrypt : {true, false}) {
       TARNIX_CBC_start(&keyed.ctx, 5);

@@ -42,7 +42,8 @@ const Form kForms[] = {
 };
 
 constexpr size_t B = TARNIX_BATCH_BLOCKS;
-const size_t kLengths[] = {0, 1, B - 1, B, B + 1, 5 * B + 7};
+constexpr size_t D = TARNIX_CBC_DECRYPT_BATCH_BLOCKS;
+const size_t kLengths[] = {0, 1, B - 1, B, B + 1, 5 * B + 7, D - 1, D, D + 1, 2 * D + 37};
 
 void expect_same_chained_state(const TARNIX_CTX& a, const TARNIX_CTX& b) {
   EXPECT_EQ(a.block_counter, b.block_counter);

@@ -5,8 +5,10 @@
 // batch). The chained encryption makes the selectors of a batch first, with
 // the master cipher, so that only the eight stages stay on the chain. The
 // chained decryption depends on no earlier result (the chain is the previous
-// ciphertext, which is known), so it also runs stage by stage over a batch,
-// each stage's blocks grouped by the cipher slot they chose.
+// ciphertext, which is known), so it runs stage position by stage position
+// over a batch of TARNIX_CBC_DECRYPT_BATCH_BLOCKS blocks, the blocks that chose
+// the same slot and sub-key at a position going through that slot's
+// many-blocks form together.
 //
 // Every block meets the same slot calls on the same pair of buffers as in the
 // one-block operations, so in-place and separate-output slots give the same
@@ -227,37 +229,67 @@ void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
   sorvex::wipe(plan, sizeof plan);
 }
 
+namespace {
+
+// The next `n` plans of a chained stream, `kBatch` at a time.
+void make_plans_many(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN master, TARNIX_CBC_STATE* state, BlockPlan* plan,
+                     size_t n) {
+  for (size_t done = 0; done < n; done += kBatch) make_plans(ctx, master, state, plan + done, std::min(kBatch, n - done));
+}
+
+constexpr size_t kCells = 8 * 16;  // key cells of the arena: slot * 16 + variant
+
+// One stage position of a chained decryption batch: block j goes from src to
+// dst through the decrypt slot and key cell its plan names at position k.
+// Blocks sharing a cell are gathered and run through the slot's many-blocks
+// form together, in `work`; a block alone in its cell, or a slot without
+// such a form, takes the slot itself.
+void decrypt_position(const TARNIX_CTX* ctx, const CIPHER_BLOCKS_FN many[8], const BlockPlan* plan, size_t n,
+                      uint32_t k, uint8_t* src, uint8_t* dst, uint8_t* work) {
+  uint16_t start[kCells + 1] = {};
+  uint16_t order[TARNIX_CBC_DECRYPT_BATCH_BLOCKS];
+  const auto cell_of = [&](size_t j) { return plan[j].stage[k] * 16u + plan[j].variant; };
+  for (size_t j = 0; j < n; ++j) ++start[cell_of(j) + 1];
+  for (size_t c = 0; c < kCells; ++c) start[c + 1] = static_cast<uint16_t>(start[c + 1] + start[c]);
+  uint16_t fill[kCells];
+  std::copy(start, start + kCells, fill);
+  for (size_t j = 0; j < n; ++j) order[fill[cell_of(j)]++] = static_cast<uint16_t>(j);
+  for (uint32_t c = 0; c < kCells; ++c) {
+    const size_t first = start[c], count = start[c + 1] - first;
+    if (count == 0) continue;
+    const uint32_t slot = c / 16;
+    const uint8_t* const cell = arena_cell(ctx, slot, c % 16);
+    if (many[slot] != nullptr && count > 1) {
+      for (size_t i = 0; i < count; ++i) std::memcpy(work + 16 * i, src + 16 * order[first + i], 16);
+      many[slot](cell, work, work, count);
+      for (size_t i = 0; i < count; ++i) std::memcpy(dst + 16 * order[first + i], work + 16 * i, 16);
+    } else {
+      const TARNIX_BLOCK_FN fn = ctx->decrypt_slot[slot];
+      for (size_t i = 0; i < count; ++i) fn(cell, src + 16 * order[first + i], dst + 16 * order[first + i]);
+    }
+  }
+}
+
+}  // namespace
+
 void TARNIX_CBC_decrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, uint8_t* in, uint8_t* out,
                                       size_t blocks) {
-  BlockPlan plan[kBatch];
-  uint8_t saved[kBatch][16];
-  uint8_t order[kBatch];
+  constexpr size_t kDecBatch = TARNIX_CBC_DECRYPT_BATCH_BLOCKS;
+  BlockPlan plan[kDecBatch];
+  uint8_t saved[kDecBatch][16];
+  uint8_t work[kDecBatch * 16];
   const CIPHER_BLOCKS_FN master = blocks_form(ctx->master_encrypt_fn);
-  for (size_t first = 0; first < blocks; first += kBatch) {
-    const size_t n = std::min(kBatch, blocks - first);
+  CIPHER_BLOCKS_FN many[8];
+  for (uint32_t s = 0; s < 8; ++s) many[s] = blocks_form(ctx->decrypt_slot[s]);
+  for (size_t first = 0; first < blocks; first += kDecBatch) {
+    const size_t n = std::min(kDecBatch, blocks - first);
     uint8_t* const a = in + 16 * first;
     uint8_t* const b = out + 16 * first;
-    make_plans(ctx, master, state, plan, n);
+    make_plans_many(ctx, master, state, plan, n);
     std::memcpy(saved, a, 16 * n);
     // Stage position k = 7 down to 0; step t = 7 - k reads `a` for even t.
     for (uint32_t t = 0; t < 8; ++t) {
-      const uint32_t k = 7 - t;
-      // The batch's blocks ordered by the slot they run at this position.
-      uint32_t start[9] = {};
-      for (size_t j = 0; j < n; ++j) ++start[plan[j].stage[k] + 1];
-      for (uint32_t s = 0; s < 8; ++s) start[s + 1] += start[s];
-      uint32_t fill[8];
-      std::copy(start, start + 8, fill);
-      for (size_t j = 0; j < n; ++j) order[fill[plan[j].stage[k]]++] = static_cast<uint8_t>(j);
-      uint8_t* const src = (t & 1) ? b : a;
-      uint8_t* const dst = (t & 1) ? a : b;
-      for (uint32_t s = 0; s < 8; ++s) {
-        const TARNIX_BLOCK_FN fn = ctx->decrypt_slot[s];
-        for (uint32_t i = start[s]; i < start[s + 1]; ++i) {
-          const size_t j = order[i];
-          fn(arena_cell(ctx, s, plan[j].variant), src + 16 * j, dst + 16 * j);
-        }
-      }
+      decrypt_position(ctx, many, plan, n, 7 - t, (t & 1) ? b : a, (t & 1) ? a : b, work);
     }
     // The cascade's output lies in `a`; the chain of block j is the
     // ciphertext of block j - 1.
@@ -269,6 +301,7 @@ void TARNIX_CBC_decrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
     sorvex::wipe(a, 16 * n);
   }
   sorvex::wipe(plan, sizeof plan);
+  sorvex::wipe(work, sizeof work);
 }
 
 namespace {

@@ -22,6 +22,10 @@
 #include "core/tarnix.h"
 
 constexpr size_t TARNIX_BATCH_BLOCKS = 64;
+// The chained decryption works through batches of this many blocks, so that
+// at each stage position the blocks that chose the same cipher and sub-key
+// run through its many-blocks form together.
+constexpr size_t TARNIX_CBC_DECRYPT_BATCH_BLOCKS = 1024;
 
 // The fields of TARNIX_CTX that the chained operations write.
 struct TARNIX_CBC_STATE {
