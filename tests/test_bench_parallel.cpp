@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -127,29 +128,53 @@ TEST(FileChunks, EqualOneBlockCallsAndLeaveTheSameState) {
   }
 }
 
-// The file command's reads and writes beside a pass run exactly once, whatever
-// the pass, and their result comes back; the pass itself is not changed.
-TEST(FileChunks, WorkAlongsideADecryptionRunsOnceAndReportsItsResult) {
+// The commands' reads and writes beside a pass (a file decryption's, or a bulk
+// stream's of every form) run exactly once, whatever the pass, and their
+// result comes back; the pass itself is not changed.
+TEST(ParallelPasses, WorkAlongsideAPassRunsOnceAndReportsItsResult) {
+  using Alongside = std::function<bool()>;
+  struct Case {
+    const char* name;
+    std::function<void(TARNIX_CTX*, uint8_t*, size_t, unsigned)> plain;
+    std::function<bool(TARNIX_CTX*, uint8_t*, size_t, unsigned, const Alongside&)> beside;
+  };
+  const auto bulk_case = [](const char* name, CascadeForm form) {
+    return Case{name,
+                [form](TARNIX_CTX* c, uint8_t* p, size_t n, unsigned t) { bench::bulk_encrypt_blocks(c, form, 7, p, n, t); },
+                [form](TARNIX_CTX* c, uint8_t* p, size_t n, unsigned t, const Alongside& a) {
+                  return bench::bulk_encrypt_blocks_alongside(c, form, 7, p, n, t, a);
+                }};
+  };
+  const Case cases[] = {
+      {"decrypt", bench::decrypt_chunk, bench::decrypt_chunk_alongside},
+      bulk_case("bulk fixed", CascadeForm::Fixed),
+      bulk_case("bulk variable", CascadeForm::Variable),
+      bulk_case("bulk chained", CascadeForm::Chained),
+  };
   Keyed keyed;
-  for (size_t blocks : {0, 300}) {
-    for (bool result : {true, false}) {
-      for (unsigned threads : kThreadCounts) {
-        SCOPED_TRACE(testing::Message() << blocks << " blocks, threads " << threads << ", result " << result);
-        TARNIX_CBC_start(&keyed.ctx, 9);
-        TARNIX_CTX plain_run = keyed.ctx;
-        Bytes chunk(16 * blocks);
-        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 5 + 1);
-        Bytes expected = chunk;
-        bench::decrypt_chunk(&plain_run, expected.data(), blocks, threads);
-        std::atomic<int> calls{0};
-        EXPECT_EQ(bench::decrypt_chunk_alongside(&keyed.ctx, chunk.data(), blocks, threads, [&] {
-                    ++calls;
-                    return result;
-                  }),
-                  result);
-        EXPECT_EQ(calls.load(), 1);
-        EXPECT_EQ(chunk, expected);
-        expect_same_chained_state(keyed.ctx, plain_run);
+  for (const Case& c : cases) {
+    for (size_t blocks : {0, 300}) {
+      for (bool result : {true, false}) {
+        for (unsigned threads : kThreadCounts) {
+          SCOPED_TRACE(testing::Message() << c.name << ", " << blocks << " blocks, threads " << threads << ", result "
+                                          << result);
+          TARNIX_CBC_start(&keyed.ctx, 9);
+          TARNIX_CTX plain_run = keyed.ctx;
+          Bytes chunk(16 * blocks);
+          for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 5 + 1);
+          Bytes expected = chunk;
+          c.plain(&plain_run, expected.data(), blocks, threads);
+          std::atomic<int> calls{0};
+          EXPECT_EQ(c.beside(&keyed.ctx, chunk.data(), blocks, threads,
+                             [&] {
+                               ++calls;
+                               return result;
+                             }),
+                    result);
+          EXPECT_EQ(calls.load(), 1);
+          EXPECT_EQ(chunk, expected);
+          expect_same_chained_state(keyed.ctx, plain_run);
+        }
       }
     }
   }

@@ -56,8 +56,9 @@ std::wstring path_text(const std::string& path) {
 }
 
 bool bulk_run(WindowOps& window, CascadeForm form, const BulkTarget& target, const BulkOptions& options) {
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBulkBufferBytes]);
-  if (!buffer) {
+  // Two buffers: one is written while the next is computed.
+  std::unique_ptr<uint8_t[]> buffers(new (std::nothrow) uint8_t[2 * kBulkBufferBytes]);
+  if (!buffers) {
     window.set_text(Control::Status, L"Not enough memory for the bulk output buffer.");
     return false;
   }
@@ -110,26 +111,40 @@ bool bulk_run(WindowOps& window, CascadeForm form, const BulkTarget& target, con
   };
 
   window.set_text(Control::Status, bulk_start_text(form, options));
-  // One buffer of ciphertext at a time, computed on every core, then written.
+  // A megabyte of ciphertext at a time, computed on every core while one
+  // thread writes the megabyte before; the progress texts follow the writes.
   const unsigned threads = worker_threads(options.threads);
   const uint64_t progress_every = options.progress_bytes > 0 ? options.progress_bytes : kBulkBufferBytes;
-  uint64_t written = 0, next_block = 0, next_progress = progress_every;
+  uint64_t computed = 0, written = 0, next_block = 0, next_progress = progress_every;
+  uint8_t* ready = buffers.get();                     // computed, not yet written
+  uint8_t* spare = buffers.get() + kBulkBufferBytes;  // free for the next megabyte
+  uint64_t ready_bytes = 0;
+  int error = 0;
+  const auto write_ready = [&] { return ready_bytes == 0 || write_all(out, ready, static_cast<size_t>(ready_bytes), &error); };
   while (options.endless || written < options.bytes) {
-    const uint64_t want =
-        options.endless ? kBulkBufferBytes : std::min<uint64_t>(kBulkBufferBytes, options.bytes - written);
-    const size_t blocks = static_cast<size_t>((want + 15) / 16);
-    bulk_encrypt_blocks(&ctx, form, next_block, buffer.get(), blocks, threads);
-    next_block += blocks;
-    int error = 0;
-    if (!write_all(out, buffer.get(), static_cast<size_t>(want), &error)) return fail_write(error);
-    written += want;
-    if (written >= next_progress || (!options.endless && written == options.bytes)) {
+    const uint64_t want = options.endless || computed < options.bytes
+                              ? (options.endless ? kBulkBufferBytes
+                                                 : std::min<uint64_t>(kBulkBufferBytes, options.bytes - computed))
+                              : 0;
+    bool wrote = true;
+    if (want > 0) {
+      const size_t blocks = static_cast<size_t>((want + 15) / 16);
+      wrote = bulk_encrypt_blocks_alongside(&ctx, form, next_block, spare, blocks, threads, write_ready);
+      next_block += blocks;
+      computed += want;
+    } else {
+      wrote = write_ready();
+    }
+    if (!wrote) return fail_write(error);
+    written += ready_bytes;
+    std::swap(ready, spare);
+    ready_bytes = want;
+    if (written > 0 && (written >= next_progress || (!options.endless && written == options.bytes))) {
       window.set_text(Control::Status, format_text(L"QUILLON Test: %lld bytes written", static_cast<long long>(written)));
       window.repaint_status_now();
       while (next_progress <= written) next_progress += progress_every;
     }
   }
-  int error = 0;
   if (target.fd < 0 && !file.commit(&error)) return fail_write(error);
   window.set_text(Control::Status, bulk_end_text(form, options));
   return true;

@@ -51,29 +51,57 @@ void bulk_plaintext_block(CascadeForm form, uint64_t i, uint8_t block[16]) {
   sorvex::store_le32(block + 4, static_cast<uint32_t>(i >> 32));
 }
 
+namespace {
+
+// The chained bulk stream's next blocks (zero plaintext), on the calling thread.
+void chained_bulk_blocks(TARNIX_CTX* ctx, uint8_t* out, size_t blocks) {
+  uint8_t zeros[kBatch * 16];
+  for (size_t done = 0; done < blocks; done += kBatch) {
+    const size_t n = std::min(kBatch, blocks - done);
+    std::memset(zeros, 0, 16 * n);
+    TARNIX_CBC_encrypt_cascade_blocks(ctx, zeros, out + 16 * done, n);
+  }
+}
+
+}  // namespace
+
 void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
                          unsigned threads) {
+  bulk_encrypt_blocks_alongside(ctx, form, first, out, blocks, threads, [] { return true; });
+}
+
+bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
+                                   unsigned threads, const std::function<bool()>& alongside) {
+  bool side_ok = true;
   if (form == CascadeForm::Chained) {
-    uint8_t zeros[kBatch * 16];
-    for (size_t done = 0; done < blocks; done += kBatch) {
-      const size_t n = std::min(kBatch, blocks - done);
-      std::memset(zeros, 0, 16 * n);
-      TARNIX_CBC_encrypt_cascade_blocks(ctx, zeros, out + 16 * done, n);
+    // One thread computes the chain; a second one, when allowed, writes.
+#pragma omp parallel sections num_threads(worker_threads(threads) > 1 ? 2 : 1)
+    {
+#pragma omp section
+      side_ok = alongside();
+#pragma omp section
+      chained_bulk_blocks(ctx, out, blocks);
     }
-    return;
+    return side_ok;
   }
   const TARNIX_CTX* const shared = ctx;
   const auto encrypt =
       form == CascadeForm::Fixed ? TARNIX_encrypt_cascade_blocks : TARNIX_encrypt_max_var_cascade_blocks;
   const long long batches = static_cast<long long>((blocks + kBatch - 1) / kBatch);
-#pragma omp parallel for schedule(dynamic) num_threads(threads_for(threads, blocks))
-  for (long long b = 0; b < batches; ++b) {
-    uint8_t plain[kBatch * 16];
-    const size_t lo = static_cast<size_t>(b) * kBatch;
-    const size_t n = std::min(kBatch, blocks - lo);
-    for (size_t j = 0; j < n; ++j) bulk_plaintext_block(form, first + lo + j, plain + 16 * j);
-    encrypt(shared, plain, out + 16 * lo, n);
+#pragma omp parallel num_threads(threads_for(threads, blocks))
+  {
+#pragma omp single nowait
+    side_ok = alongside();
+#pragma omp for schedule(dynamic) nowait
+    for (long long b = 0; b < batches; ++b) {
+      uint8_t plain[kBatch * 16];
+      const size_t lo = static_cast<size_t>(b) * kBatch;
+      const size_t n = std::min(kBatch, blocks - lo);
+      for (size_t j = 0; j < n; ++j) bulk_plaintext_block(form, first + lo + j, plain + 16 * j);
+      encrypt(shared, plain, out + 16 * lo, n);
+    }
   }
+  return side_ok;
 }
 
 void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks) {

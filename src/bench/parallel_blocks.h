@@ -39,6 +39,14 @@ void bulk_plaintext_block(CascadeForm form, uint64_t i, uint8_t block[16]);
 void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
                          unsigned threads);
 
+// bulk_encrypt_blocks, while one thread first runs `alongside` (the bulk
+// command writes the buffer computed before) and then joins the others; the
+// chained form computes on one thread while another writes. `alongside` runs
+// exactly once, also on one thread (after which the blocks are computed), and
+// its result is returned.
+bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
+                                   unsigned threads, const std::function<bool()>& alongside);
+
 // The next `blocks` blocks of a file's chained stream, in place in `chunk`
 // (encryption runs on one thread; decryption splits the chunk among threads).
 // The context advances as after that many one-block calls.
