@@ -367,7 +367,7 @@ void add_scaling_rows(std::vector<Row>& rows, const std::map<std::string, Best>&
       rows.push_back(r);
     }
     auto apart = counters.find("ns_apart");
-    if (apart != counters.end() && apart->second > 0 && !runs.empty()) {
+    if (apart != counters.end() && apart->second > 0 && !runs.empty() && runs.back().first > 1) {
       Row r;
       r.primitive = std::string("scaling-") + what;
       r.op = "apart";
