@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cascade_key.h"
@@ -30,13 +31,15 @@ void one_block(benchmark::State& state, bool chained, uint32_t complexity = perf
     return;
   }
   if (chained) TARNIX_CBC_start(&ctx, 0);
-  // Each call is fed the previous result, so calls do not overlap.
-  uint8_t block[16] = {0}, out[16];
+  // Each call is fed the previous result, so calls do not overlap; the two
+  // buffers take turns, so that no copy stands between the calls.
+  uint8_t buffers[2][16] = {};
+  uint8_t *block = buffers[0], *out = buffers[1];
   for (auto _ : state) {
     Op(&ctx, block, out);
-    std::memcpy(block, out, 16);
+    std::swap(block, out);
   }
-  benchmark::DoNotOptimize(block);
+  benchmark::DoNotOptimize(buffers);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16);
   state.counters["master_cipher"] = cipher_index(ctx.master_encrypt_fn);
   // The variable cascade's stage list is fixed by the selector of the key.
@@ -72,13 +75,14 @@ constexpr int kSideCalls = 500;
 
 template <typename Call>
 double chain_ns(Call call) {
-  uint8_t block[16] = {0}, out[16];
+  uint8_t buffers[2][16] = {};
+  uint8_t *block = buffers[0], *out = buffers[1];
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kSideCalls; ++i) {
     call(block, out);
-    std::memcpy(block, out, 16);
+    std::swap(block, out);
   }
-  benchmark::DoNotOptimize(block);
+  benchmark::DoNotOptimize(buffers);
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kSideCalls;
 }
 

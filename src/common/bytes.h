@@ -43,6 +43,13 @@ inline void copy_block_words(uint8_t* dst, const uint8_t* src) {
   store4_le32(dst, load_le32(src), load_le32(src + 4), load_le32(src + 8), load_le32(src + 12));
 }
 
+// dst = a ^ b for 16-byte blocks, by words for the same reason (dst may be a
+// or b).
+inline void xor_block_words(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
+  store4_le32(dst, load_le32(a) ^ load_le32(b), load_le32(a + 4) ^ load_le32(b + 4),
+              load_le32(a + 8) ^ load_le32(b + 8), load_le32(a + 12) ^ load_le32(b + 12));
+}
+
 constexpr uint32_t rotl32(uint32_t x, unsigned n) { return (x << (n & 31)) | (x >> ((32 - n) & 31)); }
 constexpr uint32_t rotr32(uint32_t x, unsigned n) { return (x >> (n & 31)) | (x << ((32 - n) & 31)); }
 constexpr uint64_t rotl64(uint64_t x, unsigned n) { return (x << (n & 63)) | (x >> ((64 - n) & 63)); }

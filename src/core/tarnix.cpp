@@ -474,7 +474,7 @@ void TARNIX_CBC_encrypt_cascade(TARNIX_CTX* ctx, uint8_t* in, uint8_t* out) {
   if (ctx == nullptr) return;
   uint32_t c[8];
   const uint32_t v = next_chained_selector(ctx, c);
-  for (uint32_t k = 0; k < 16; ++k) in[k] ^= ctx->chain[k];
+  sorvex::xor_block_words(in, in, ctx->chain);
   encrypt_stages(ctx, c, v, in, out);
   sorvex::copy_block_words(out, in);
   sorvex::copy_block_words(ctx->chain, out);
@@ -488,10 +488,7 @@ void TARNIX_CBC_decrypt_cascade(TARNIX_CTX* ctx, uint8_t* in, uint8_t* out) {
   uint8_t saved[16];
   std::memcpy(saved, in, 16);
   decrypt_stages(ctx, c, v, in, out);
-  sorvex::store4_le32(out, sorvex::load_le32(in) ^ sorvex::load_le32(ctx->chain),
-                      sorvex::load_le32(in + 4) ^ sorvex::load_le32(ctx->chain + 4),
-                      sorvex::load_le32(in + 8) ^ sorvex::load_le32(ctx->chain + 8),
-                      sorvex::load_le32(in + 12) ^ sorvex::load_le32(ctx->chain + 12));
+  sorvex::xor_block_words(out, in, ctx->chain);
   std::memcpy(ctx->chain, saved, 16);
   sorvex::wipe(in, 16);
 }

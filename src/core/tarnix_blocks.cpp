@@ -124,16 +124,6 @@ uint32_t var_stages(const uint8_t* selector, uint32_t d[8]) {
   return selector[selector[0] & 15] & 15;
 }
 
-// d = a ^ b for 16-byte blocks, as two 64-bit words (d may be a or b).
-inline void xor16(uint8_t* d, const uint8_t* a, const uint8_t* b) {
-  uint64_t x[2], y[2];
-  std::memcpy(x, a, 16);
-  std::memcpy(y, b, 16);
-  x[0] ^= y[0];
-  x[1] ^= y[1];
-  std::memcpy(d, x, 16);
-}
-
 // The structure one chained block's selector chooses.
 struct BlockPlan {
   uint8_t stage[8];  // shuffled stage list c0..c7
@@ -213,7 +203,7 @@ void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
     for (size_t j = 0; j < n; ++j) {
       uint8_t* const a = in + 16 * (first + j);
       uint8_t* const b = out + 16 * (first + j);
-      xor16(a, a, state->chain);
+      sorvex::xor_block_words(a, a, state->chain);
       const uint8_t* const c = plan[j].stage;
       const uint32_t v = plan[j].variant;
 #pragma GCC unroll 4
@@ -295,7 +285,7 @@ void TARNIX_CBC_decrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
     // ciphertext of block j - 1.
     for (size_t j = 0; j < n; ++j) {
       const uint8_t* const chain = j == 0 ? state->chain : saved[j - 1];
-      xor16(b + 16 * j, a + 16 * j, chain);
+      sorvex::xor_block_words(b + 16 * j, a + 16 * j, chain);
     }
     std::memcpy(state->chain, saved[n - 1], 16);
     sorvex::wipe(a, 16 * n);

@@ -14,24 +14,42 @@ namespace sorvex {
 // The chained cascade's selector input of block number a: the selector seed
 // with the counter's bytes XOR-ed in (byte b of a at position 7, 1, 5, 4, 3,
 // 2, 6, 0 for b = 0..7).
+//
+// The 16 bytes are made in registers and stored at once: the master cipher
+// reads them straight back, and a read over a row of single-byte stores
+// cannot take its bytes from the store buffer.
 inline void chained_selector_input(const uint8_t seed[16], uint64_t a, uint8_t si[16]) {
-  std::memcpy(si, seed, 16);
-  si[7] ^= static_cast<uint8_t>(a);
-  si[1] ^= static_cast<uint8_t>(a >> 8);
-  si[5] ^= static_cast<uint8_t>(a >> 16);
-  si[4] ^= static_cast<uint8_t>(a >> 24);
-  si[3] ^= static_cast<uint8_t>(a >> 32);
-  si[2] ^= static_cast<uint8_t>(a >> 40);
-  si[6] ^= static_cast<uint8_t>(a >> 48);
-  si[0] ^= static_cast<uint8_t>(a >> 56);
+  const uint64_t spread = (a >> 56) | ((a >> 8) & 0xFF) << 8 | ((a >> 40) & 0xFF) << 16 | ((a >> 32) & 0xFF) << 24 |
+                          ((a >> 24) & 0xFF) << 32 | ((a >> 16) & 0xFF) << 40 | ((a >> 48) & 0xFF) << 48 |
+                          (a & 0xFF) << 56;
+  typedef uint64_t Pair __attribute__((vector_size(16)));  // the first and last 8 bytes
+  Pair v;
+  std::memcpy(&v, seed, 16);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v[0] ^= __builtin_bswap64(spread);
+#else
+  v[0] ^= spread;
+#endif
+  std::memcpy(si, &v, 16);
 }
 
 // The shuffled stage list c0..c7 that the selector Y of a chained block
-// chooses; returns its variant.
+// chooses; returns its variant. The swaps all go through position 0: the
+// value that sits there is carried in a register, each swap leaving it at
+// position j and taking up what was there, so the swaps do not wait for one
+// another through memory.
 inline uint32_t chained_stages(const uint8_t Y[16], uint32_t c[8]) {
   for (uint32_t k = 0; k < 8; ++k) c[k] = (Y[k] >> 4) & 7;
   const uint32_t n = 8 + (Y[0] & 7);
-  for (uint32_t i = 0; i < n; ++i) std::swap(c[0], c[(Y[i] + i) & 7]);
+  uint32_t carried = c[0];
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t j = (Y[i] + i) & 7;
+    if (j == 0) continue;  // a swap of position 0 with itself
+    const uint32_t taken = c[j];
+    c[j] = carried;
+    carried = taken;
+  }
+  c[0] = carried;
   return Y[0] & 15;
 }
 
