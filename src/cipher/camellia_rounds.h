@@ -81,7 +81,7 @@ struct FPortable {
   }
 };
 
-// One Feistel round of the key schedule: (r0, r1) ^= F((l0, l1) ^ k).
+// One Feistel round: (r0, r1) ^= F((l0, l1) ^ k).
 template <typename F>
 SORVEX_INLINE void feistel(const uint32_t* k, uint32_t l0, uint32_t l1, uint32_t& r0, uint32_t& r1) {
   uint32_t y0, y1;
@@ -221,14 +221,6 @@ SORVEX_INLINE U128 rotl128(U128 x, unsigned n) {
   return {static_cast<uint64_t>(r >> 64), static_cast<uint64_t>(r)};
 }
 
-template <typename F>
-SORVEX_INLINE uint64_t f64(uint64_t in, uint64_t key) {
-  uint32_t r0 = 0, r1 = 0;
-  const uint32_t k[2] = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)};
-  feistel<F>(k, static_cast<uint32_t>(in >> 32), static_cast<uint32_t>(in), r0, r1);
-  return (static_cast<uint64_t>(r0) << 32) | r1;
-}
-
 SORVEX_INLINE void put_pair(uint32_t* t, int pair, uint64_t v) {
   // t[2 * pair] = high half, t[2 * pair + 1] = low half: one 64-bit store.
   const uint64_t swapped = rotl64(v, 32);
@@ -249,17 +241,35 @@ inline constexpr uint64_t kSigma4 = 0x54FF53A5F1D36F1CULL;
 inline constexpr uint64_t kSigma5 = 0x10E527FADE682D1DULL;
 inline constexpr uint64_t kSigma6 = 0xB05688C2B3E6C1FDULL;
 
-// KA from KL and KR (RFC 3713 section 2.2).
+// (z0, z1) ^= F((x0, x1) ^ key), on 32-bit halves: the key schedule's rounds
+// keep their halves apart, so that no packing into 64-bit words and back
+// stands between one round's F and the next.
+template <typename F>
+SORVEX_INLINE void f_halves(uint32_t x0, uint32_t x1, uint64_t key, uint32_t& z0, uint32_t& z1) {
+  uint32_t y0, y1;
+  F::apply(x0 ^ static_cast<uint32_t>(key >> 32), x1 ^ static_cast<uint32_t>(key), y0, y1);
+  z0 ^= y0;
+  z1 ^= y1;
+}
+
+constexpr uint32_t hi32(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
+constexpr uint32_t lo32(uint64_t v) { return static_cast<uint32_t>(v); }
+constexpr uint64_t join32(uint32_t hi, uint32_t lo) { return (static_cast<uint64_t>(hi) << 32) | lo; }
+
+// KA from KL and KR (RFC 3713 section 2.2), D1 = (a0, a1) and D2 = (b0, b1).
 template <typename F>
 SORVEX_INLINE U128 make_ka(U128 kl, U128 kr) {
-  uint64_t d1 = kl.hi ^ kr.hi, d2 = kl.lo ^ kr.lo;
-  d2 ^= f64<F>(d1, kSigma1);
-  d1 ^= f64<F>(d2, kSigma2);
-  d1 ^= kl.hi;
-  d2 ^= kl.lo;
-  d2 ^= f64<F>(d1, kSigma3);
-  d1 ^= f64<F>(d2, kSigma4);
-  return {d1, d2};
+  uint32_t a0 = hi32(kl.hi ^ kr.hi), a1 = lo32(kl.hi ^ kr.hi);
+  uint32_t b0 = hi32(kl.lo ^ kr.lo), b1 = lo32(kl.lo ^ kr.lo);
+  f_halves<F>(a0, a1, kSigma1, b0, b1);
+  f_halves<F>(b0, b1, kSigma2, a0, a1);
+  a0 ^= hi32(kl.hi);
+  a1 ^= lo32(kl.hi);
+  b0 ^= hi32(kl.lo);
+  b1 ^= lo32(kl.lo);
+  f_halves<F>(a0, a1, kSigma3, b0, b1);
+  f_halves<F>(b0, b1, kSigma4, a0, a1);
+  return {join32(a0, a1), join32(b0, b1)};
 }
 
 template <typename F>
@@ -288,10 +298,11 @@ SORVEX_INLINE void setup_256(const uint8_t* key, uint32_t* table) {
   const U128 kl{load_be64(key), load_be64(key + 8)};
   const U128 kr{load_be64(key + 16), load_be64(key + 24)};
   const U128 ka = make_ka<F>(kl, kr);
-  uint64_t d1 = ka.hi ^ kr.hi, d2 = ka.lo ^ kr.lo;
-  d2 ^= f64<F>(d1, kSigma5);
-  d1 ^= f64<F>(d2, kSigma6);
-  const U128 kb{d1, d2};
+  uint32_t a0 = hi32(ka.hi ^ kr.hi), a1 = lo32(ka.hi ^ kr.hi);
+  uint32_t b0 = hi32(ka.lo ^ kr.lo), b1 = lo32(ka.lo ^ kr.lo);
+  f_halves<F>(a0, a1, kSigma5, b0, b1);
+  f_halves<F>(b0, b1, kSigma6, a0, a1);
+  const U128 kb{join32(a0, a1), join32(b0, b1)};
   uint32_t* t = table;
   put_rot(t, 0, kl, 0);     // kw1, kw2
   put_rot(t, 2, kb, 0);     // k1, k2
