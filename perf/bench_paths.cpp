@@ -59,17 +59,15 @@ void serpent_block(benchmark::State& state, int path, bool encrypt) {
       state, [](SERPENT_CTX* c) { serpent_key_setup(c, kKey, 128); }, encrypt ? p.encrypt : p.decrypt);
 }
 
-// As the slot adapter: bytes to words and back around the block function.
+// As the slot adapter: the path's form on bytes.
 void camellia_block(benchmark::State& state, int path, bool encrypt) {
   const sorvex::CamelliaPath& p = sorvex::kCamelliaPaths[path];
   CAMELLIA_KEY_TABLE table;
   p.setup_128(kKey, table);
   uint8_t block[16] = {0};
+  const auto crypt = encrypt ? p.encrypt_128_bytes : p.decrypt_128_bytes;
   for (auto _ : state) {
-    uint32_t w[4] = {sorvex::load_be32(block), sorvex::load_be32(block + 4), sorvex::load_be32(block + 8),
-                     sorvex::load_be32(block + 12)};
-    (encrypt ? p.encrypt_128 : p.decrypt_128)(table, w);
-    for (int i = 0; i < 4; ++i) sorvex::store_be32(block + 4 * i, w[i]);
+    crypt(table, block, block);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(block);
