@@ -346,7 +346,7 @@ TEST_F(Files, CiphertextSizesTheFormatAllowsAndTheDamagedOnes) {
 // beside the next pass.
 TEST_F(Files, FailedRunsLeaveThePreviousOutputAsItWas) {
   const std::string plain = path("big.bin");
-  const Bytes data = pattern_bytes(2 * 1048576 + 300000);
+  const Bytes data = pattern_bytes(4 * 1048576 + 300000);
   write_file(plain, data);
   ASSERT_EQ(run(true, plain, L"375"), kEncrypted);
   const Bytes enc = read_file(plain + "_ENC");

@@ -101,9 +101,11 @@ TEST(BulkStream, RangesAcrossTwoToTheThirtySecondEqualOneBlockCalls) {
 // File chunks of every size the workers pass, on every thread count.
 TEST(FileChunks, EqualOneBlockCallsAndLeaveTheSameState) {
   Keyed keyed;
-  // 131137 blocks: more than one parallel loop of the decrypter (128 units).
-  for (size_t blocks : {0, 1, 63, 64, 65, 300, 4096, 8233, 131137}) {
+  // 262209 blocks: more than one parallel loop of the decrypter (256 units of
+  // 1024 blocks); the encryption has no such loop and skips that length.
+  for (size_t blocks : {0, 1, 63, 64, 65, 300, 4096, 8233, 262209}) {
     for (bool encrypt : {true, false}) {
+      if (encrypt && blocks > 100000) continue;
       TARNIX_CBC_start(&keyed.ctx, 5);
       TARNIX_CTX single = keyed.ctx;
       Bytes input(16 * blocks);
@@ -185,9 +187,8 @@ TEST(FileChunks, DecryptedFilesAreTheSameOnEveryThreadCount) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
   const std::wstring plain(dir.begin(), dir.end());
-  // Three groups of the decrypter's many-thread passes (32 chunks), so that
-  // two are written beside the next pass, and a last block completed with
-  // zeros.
+  // Two groups of the decrypter's many-thread passes (64 chunks), so that one
+  // is written beside the next pass, and a last block completed with zeros.
   Bytes data(65 * bench::kFileChunkBytes + 100);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
   std::ofstream(dir + "/p", std::ios::binary).write(reinterpret_cast<const char*>(data.data()),

@@ -182,6 +182,15 @@ bool AtomicOutput::open(const std::string& path, const struct stat* input, PathF
   return true;
 }
 
+void AtomicOutput::start_writeback(uint64_t offset, uint64_t length) {
+  if (direct_ || temp_path_.empty() || length == 0) return;
+#if defined(__linux__)
+  ::sync_file_range(fd_.get(), static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+#endif
+}
+
 bool AtomicOutput::commit(int* error) {
   if (direct_) {
     direct_ = false;

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 #include "bench/posix_io.h"
@@ -50,6 +51,12 @@ class AtomicOutput {
   int fd() const { return fd_.get(); }
   // True when the output is written directly (FIFO, device).
   bool direct() const { return direct_; }
+
+  // Starts writing the bytes [offset, offset + length) of a regular output to
+  // the disk without waiting for them, so that the sync of commit has little
+  // left to do after a large file; nothing for a direct output. Failures
+  // show at commit.
+  void start_writeback(uint64_t offset, uint64_t length);
 
   // Syncs and closes the file and renames it over the name (or only closes a
   // direct output). False with the errno value in *error; the temporary file

@@ -74,7 +74,7 @@ struct InputFile {
 // read and write still one chunk), so that the team starts and waits once per
 // group rather than once per 4096 blocks. It holds two groups: while the team
 // decrypts one, one of its threads writes the group before and reads the next.
-constexpr size_t kDecryptGroupChunks = 32;
+constexpr size_t kDecryptGroupChunks = 64;
 
 // The cipher context of one worker call; the key arena is released and the
 // work buffer (`chunks` chunks) wiped on every way out.
@@ -216,7 +216,10 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
     return true;
   };
   // The zero bytes that completed the last block are dropped.
+  // Each group written starts its way to the disk, so that the sync at the
+  // end waits for little more than the last one.
   auto write_group = [&](const uint8_t* from, size_t filled) {
+    const uint64_t start = static_cast<uint64_t>(length) - remaining;
     for (size_t offset = 0; offset < filled && remaining > 0; offset += kFileChunkBytes) {
       const size_t keep = static_cast<size_t>(std::min<uint64_t>(std::min(kFileChunkBytes, filled - offset), remaining));
       if (!write_all(output.fd(), from + offset, keep, &error)) {
@@ -225,6 +228,7 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
       }
       remaining -= keep;
     }
+    output.start_writeback(start, static_cast<uint64_t>(length) - remaining - start);
     return true;
   };
 

@@ -19,10 +19,10 @@ constexpr size_t kBatch = TARNIX_BATCH_BLOCKS;
 constexpr size_t kMinBlocksPerThread = 2 * kBatch;
 
 // Chained decryption is shared out in units of one of its batches, at most
-// kUnitsPerPass units (the file command's pass of 32 chunks) in one parallel
+// kUnitsPerPass units (the file command's pass of 64 chunks) in one parallel
 // loop.
 constexpr size_t kUnit = TARNIX_CBC_DECRYPT_BATCH_BLOCKS;
-constexpr size_t kUnitsPerPass = 128;
+constexpr size_t kUnitsPerPass = 256;
 
 unsigned threads_for(unsigned threads, size_t blocks) {
   const size_t most = std::max<size_t>(1, blocks / kMinBlocksPerThread);
