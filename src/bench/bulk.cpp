@@ -120,7 +120,13 @@ bool bulk_run(WindowOps& window, CascadeForm form, const BulkTarget& target, con
   uint8_t* spare = buffers.get() + kBulkBufferBytes;  // free for the next megabyte
   uint64_t ready_bytes = 0;
   int error = 0;
-  const auto write_ready = [&] { return ready_bytes == 0 || write_all(out, ready, static_cast<size_t>(ready_bytes), &error); };
+  // A megabyte written to a regular file starts its way to the disk at once.
+  const auto write_ready = [&] {
+    if (ready_bytes == 0) return true;
+    if (!write_all(out, ready, static_cast<size_t>(ready_bytes), &error)) return false;
+    if (target.fd < 0) file.start_writeback(written, ready_bytes);
+    return true;
+  };
   while (options.endless || written < options.bytes) {
     const uint64_t want = options.endless || computed < options.bytes
                               ? (options.endless ? kBulkBufferBytes
