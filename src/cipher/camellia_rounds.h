@@ -241,20 +241,18 @@ inline constexpr uint64_t kSigma4 = 0x54FF53A5F1D36F1CULL;
 inline constexpr uint64_t kSigma5 = 0x10E527FADE682D1DULL;
 inline constexpr uint64_t kSigma6 = 0xB05688C2B3E6C1FDULL;
 
-// (z0, z1) ^= F((x0, x1) ^ key), on 32-bit halves: the key schedule's rounds
+constexpr uint32_t hi32(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
+constexpr uint32_t lo32(uint64_t v) { return static_cast<uint32_t>(v); }
+constexpr uint64_t join32(uint32_t hi, uint32_t lo) { return (static_cast<uint64_t>(hi) << 32) | lo; }
+
+// (z0, z1) ^= F((x0, x1) ^ key) with a 64-bit key: the key schedule's rounds
 // keep their halves apart, so that no packing into 64-bit words and back
 // stands between one round's F and the next.
 template <typename F>
 SORVEX_INLINE void f_halves(uint32_t x0, uint32_t x1, uint64_t key, uint32_t& z0, uint32_t& z1) {
-  uint32_t y0, y1;
-  F::apply(x0 ^ static_cast<uint32_t>(key >> 32), x1 ^ static_cast<uint32_t>(key), y0, y1);
-  z0 ^= y0;
-  z1 ^= y1;
+  const uint32_t k[2] = {hi32(key), lo32(key)};
+  feistel<F>(k, x0, x1, z0, z1);
 }
-
-constexpr uint32_t hi32(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
-constexpr uint32_t lo32(uint64_t v) { return static_cast<uint32_t>(v); }
-constexpr uint64_t join32(uint32_t hi, uint32_t lo) { return (static_cast<uint64_t>(hi) << 32) | lo; }
 
 // KA from KL and KR (RFC 3713 section 2.2), D1 = (a0, a1) and D2 = (b0, b1).
 template <typename F>
