@@ -65,8 +65,12 @@ BENCHMARK(BM_cbc_dec)->Name("tarnix/cbc-dec/ours");
 
 // "tarnix/<form>-side/ours": one block of a form and, right after it, each of
 // its stages' slot calls on its own, the same number of times, in every
-// iteration, so that the form and the sum of its stages ("stages_ns", per
-// block) are timed over the same stretch of time. The chained forms count all
+// iteration, so that the form and the sum of its stages are timed over the
+// same stretch of time. Each side keeps its fastest run over the iterations
+// ("whole_ns" for the form, and "stages_ns", the sum of every stage's fastest
+// run, per block): on a shared machine a run that a neighbour slowed down
+// says nothing about the code, and taking each stage's own best makes the sum
+// the smallest the stages reached. The chained forms count all
 // eight stages (each block runs every cipher once, in its own order) under
 // the key's first variant, and the master cipher's encryption of the selector.
 // "peers_ns" is the same sum over the fastest peer's slot of each stage, every
@@ -118,32 +122,43 @@ void side_by_side(benchmark::State& state, Form form, bool decrypt) {
     }
     return best;
   };
-  double stages_total = 0, peers_total = 0;
+  // Fastest run so far of the form, of each stage (the chained forms' master
+  // cipher as a ninth) and of each stage's fastest peer; 0 before the first.
+  double whole_best = 0, stage_best[9] = {}, peer_best[9] = {};
+  const auto keep_fastest = [](double& best, double ns) {
+    if (best == 0 || ns < best) best = ns;
+  };
   bool peers_complete = master >= 0;
   for (auto _ : state) {
     const double whole = chain_ns([&](uint8_t* in, uint8_t* out) { Op(&ctx, in, out); });
-    double stages = 0, peer_stages = 0;
+    keep_fastest(whole_best, whole);
     for (size_t k = 0; k < 8; ++k) {
       const uint32_t slot = slots[k];
       const TARNIX_BLOCK_FN fn = decrypt ? ctx.decrypt_slot[slot] : ctx.encrypt_slot[slot];
       const uint8_t* cell = ctx.key_arena + TARNIX_KEY_CTX_BYTES * (16 * slot + variant);
-      stages += chain_ns([&](uint8_t* in, uint8_t* out) { fn(cell, in, out); });
+      keep_fastest(stage_best[k], chain_ns([&](uint8_t* in, uint8_t* out) { fn(cell, in, out); }));
       const double peer = ciphers[k] >= 0 ? fastest_peer(ciphers[k], decrypt) : 0;
       peers_complete = peers_complete && peer > 0;
-      peer_stages += peer;
+      if (peer > 0) keep_fastest(peer_best[k], peer);
     }
     if (form == Form::chained) {
-      stages += chain_ns([&](uint8_t* in, uint8_t* out) { ctx.master_encrypt_fn(ctx.master_key_ctx, in, out); });
+      keep_fastest(stage_best[8], chain_ns([&](uint8_t* in, uint8_t* out) {
+                     ctx.master_encrypt_fn(ctx.master_key_ctx, in, out);
+                   }));
       const double peer = master >= 0 ? fastest_peer(master, false) : 0;
       peers_complete = peers_complete && peer > 0;
-      peer_stages += peer;
+      if (peer > 0) keep_fastest(peer_best[8], peer);
     }
-    stages_total += stages;
-    peers_total += peer_stages;
     state.SetIterationTime(whole * 1e-9 * kSideCalls);
   }
-  state.counters["stages_ns"] = stages_total / static_cast<double>(state.iterations());
-  if (peers_complete) state.counters["peers_ns"] = peers_total / static_cast<double>(state.iterations());
+  double stages_ns = 0, peers_ns = 0;
+  for (int k = 0; k < 9; ++k) {
+    stages_ns += stage_best[k];
+    peers_ns += peer_best[k];
+  }
+  state.counters["whole_ns"] = whole_best;
+  state.counters["stages_ns"] = stages_ns;
+  if (peers_complete) state.counters["peers_ns"] = peers_ns;
   state.counters["blocks"] = kSideCalls;
   TARNIX_release_key(&ctx);
 }

@@ -90,9 +90,11 @@ std::vector<unsigned> thread_counts() {
 // `apart(i)` is the one-thread job on resources of its own (i = 0, 1, ...):
 // it also runs on every core at once, each in a thread of its own, and
 // "ns_apart" keeps their mean time, the rate of one core when all are busy,
-// which no sharing of work can exceed.
+// which no sharing of work can exceed. A given `prepare()` runs, untimed,
+// before every run of the job.
 template <typename Job>
-void side_by_side(benchmark::State& state, Job job, const std::function<void(unsigned)>& apart = {}) {
+void side_by_side(benchmark::State& state, Job job, const std::function<void(unsigned)>& apart = {},
+                  const std::function<void()>& prepare = {}) {
   using clock = std::chrono::steady_clock;
   const std::vector<unsigned> counts = thread_counts();
   std::vector<double> total(counts.size(), 0.0);
@@ -100,6 +102,7 @@ void side_by_side(benchmark::State& state, Job job, const std::function<void(uns
   for (auto _ : state) {
     double iteration = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
+      if (prepare) prepare();
       const auto start = clock::now();
       if (!job(counts[i])) {
         state.SkipWithError("the job failed");
@@ -223,6 +226,11 @@ struct CachedFiles {
                                              static_cast<int32_t>(perf::kCascadeKeyBits)) == bench::FileResult::Done;
     return enc_ok;
   }
+  // Each timed command starts without its output file: replacing an old one
+  // would add the file system's work of freeing it, which is not the
+  // command's (and is slow where the file system discards freed blocks at once).
+  void remove_output(bool encrypted) { std::remove((encrypted ? enc : dec).c_str()); }
+
   bool decrypt(unsigned threads) {
     return bench::decrypt_file(widen(enc), widen(dec), perf::kCascadeKey, static_cast<int32_t>(perf::kCascadeKeyBits),
                                nullptr, nullptr, threads) == bench::FileResult::Done;
@@ -235,7 +243,8 @@ void file_decrypt_scaling(benchmark::State& state) {
     state.SkipWithError("cannot write the files");
     return;
   }
-  side_by_side(state, [&](unsigned threads) { return files.decrypt(threads); });
+  side_by_side(
+      state, [&](unsigned threads) { return files.decrypt(threads); }, {}, [&] { files.remove_output(false); });
 }
 
 BENCHMARK_CAPTURE(bulk_scaling, fixed, bench::CascadeForm::Fixed)->Name("scaling/fixed/ours")->UseManualTime()->Iterations(8);
@@ -278,6 +287,9 @@ void file_gigabyte(benchmark::State& state, bool encrypt) {
     return;
   }
   for (auto _ : state) {
+    state.PauseTiming();
+    files.remove_output(encrypt);
+    state.ResumeTiming();
     if (!(encrypt ? files.encrypt() : files.decrypt(0))) {
       state.SkipWithError("file command failed");
       break;

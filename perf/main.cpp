@@ -226,13 +226,13 @@ void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best
         rows.push_back(own);
         // The one-block form and its own stages' slot calls timed side by side.
         auto side = find_case(best, std::string("tarnix/") + form + (dec ? "-dec" : "") + "-side/ours");
-        if (batch.empty() && side != best.end() && side->second.counters.count("stages_ns")) {
+        if (batch.empty() && side != best.end() && side->second.counters.count("whole_ns")) {
           Row paired = own;
           paired.op = "side-by-side";
-          paired.ours = side->second.ns / side->second.counters.at("blocks");
+          paired.ours = side->second.counters.at("whole_ns");
           paired.peer = side->second.counters.at("stages_ns");
           paired.peer_name = "sum-ours-slots";
-          paired.note = "the form and its stages' slot calls timed in turn";
+          paired.note = "the form and its stages' slot calls timed in turn, each side's fastest run";
           rows.push_back(paired);
           if (side->second.counters.count("peers_ns")) {
             Row peers = paired;
