@@ -570,66 +570,59 @@ SORVEX_INLINE void inverse_transform(uint32_t& x0, uint32_t& x1, uint32_t& x2, u
   x0 = rotr32(x0, 13);
 }
 
-// Round R of a group of eight (S-box S(R), R = 0..7), then the linear
-// transformation and the next round key kn. The S-box's complement mask
-// travels through the linear transformation into the key constant.
+// Round R: S-box S(R mod 8), then the linear transformation and round key
+// R + 1 (after round 31, only K32). The S-box's complement mask travels
+// through the linear transformation into the key constant.
 template <int R>
-SORVEX_INLINE void encrypt_round(const uint32_t* kn, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
-  sbox<R>(x0, x1, x2, x3);
-  constexpr Quad m = linear_transform(kSboxComplement[R]);
-  transform_and_key(x0, x1, x2, x3, kn[0] ^ m.v[0], kn[1] ^ m.v[1], kn[2] ^ m.v[2], kn[3] ^ m.v[3]);
+SORVEX_INLINE void encrypt_round(const uint32_t* k, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+  sbox<R % 8>(x0, x1, x2, x3);
+  const uint32_t* kn = k + 4 * (R + 1);
+  if constexpr (R < 31) {
+    constexpr Quad m = linear_transform(kSboxComplement[R % 8]);
+    transform_and_key(x0, x1, x2, x3, kn[0] ^ m.v[0], kn[1] ^ m.v[1], kn[2] ^ m.v[2], kn[3] ^ m.v[3]);
+  } else {
+    x0 ^= kn[0] ^ kSboxComplement[7][0];
+    x1 ^= kn[1] ^ kSboxComplement[7][1];
+    x2 ^= kn[2] ^ kSboxComplement[7][2];
+    x3 ^= kn[3] ^ kSboxComplement[7][3];
+  }
+}
+
+// Decryption step I undoes round 31 - I: the inverse linear transformation
+// (not for round 31), the inverse S-box and the XOR of its round key.
+template <int I>
+SORVEX_INLINE void decrypt_round(const uint32_t* k, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+  constexpr int R = 31 - I;
+  if constexpr (R < 31) inverse_transform(x0, x1, x2, x3);
+  inv_sbox<R % 8>(x0, x1, x2, x3);
+  const uint32_t* kr = k + 4 * R;
+  x0 ^= kr[0] ^ kInvSboxComplement[R % 8][0];
+  x1 ^= kr[1] ^ kInvSboxComplement[R % 8][1];
+  x2 ^= kr[2] ^ kInvSboxComplement[R % 8][2];
+  x3 ^= kr[3] ^ kInvSboxComplement[R % 8][3];
 }
 
 template <size_t... R>
-SORVEX_INLINE void encrypt_group(const uint32_t* kg, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3,
-                                  std::index_sequence<R...>) {
-  (encrypt_round<static_cast<int>(R)>(kg + 4 * (R + 1), x0, x1, x2, x3), ...);
+SORVEX_INLINE void encrypt_rounds(const uint32_t* k, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3,
+                                   std::index_sequence<R...>) {
+  (encrypt_round<static_cast<int>(R)>(k, x0, x1, x2, x3), ...);
 }
 
-// Undoes the S-box S(R) of a round and its round key kr.
-template <int R>
-SORVEX_INLINE void decrypt_sbox_key(const uint32_t* kr, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
-  inv_sbox<R>(x0, x1, x2, x3);
-  x0 ^= kr[0] ^ kInvSboxComplement[R][0];
-  x1 ^= kr[1] ^ kInvSboxComplement[R][1];
-  x2 ^= kr[2] ^ kInvSboxComplement[R][2];
-  x3 ^= kr[3] ^ kInvSboxComplement[R][3];
-}
-
-// Rounds 8g + 7 down to 8g + 1 of a group (kg = the keys of round 8g), each
-// followed by the inverse linear transformation that the round below needs.
-template <size_t... J>
-SORVEX_INLINE void decrypt_group(const uint32_t* kg, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3,
-                                  std::index_sequence<J...>) {
-  ((decrypt_sbox_key<7 - static_cast<int>(J)>(kg + 4 * (7 - J), x0, x1, x2, x3),
-    inverse_transform(x0, x1, x2, x3)),
-   ...);
+template <size_t... I>
+SORVEX_INLINE void decrypt_rounds(const uint32_t* k, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3,
+                                   std::index_sequence<I...>) {
+  (decrypt_round<static_cast<int>(I)>(k, x0, x1, x2, x3), ...);
 }
 
 }  // namespace
 
-// The 32 rounds run as four passes over one group of eight (S-boxes S0 to S7)
-// rather than fully unrolled: the cipher then takes a quarter of the code,
-// which counts where it runs beside the seven other ciphers of the cascade
-// (their code together must stay in the processor's instruction caches).
 void serpent_encrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
   const uint32_t* k = ctx->round_keys;
   uint32_t x0 = sorvex::load_le32(block) ^ k[0];
   uint32_t x1 = sorvex::load_le32(block + 4) ^ k[1];
   uint32_t x2 = sorvex::load_le32(block + 8) ^ k[2];
   uint32_t x3 = sorvex::load_le32(block + 12) ^ k[3];
-  for (const uint32_t* kg = k;; kg += 32) {
-    sorvex::encrypt_group(kg, x0, x1, x2, x3, std::make_index_sequence<7>{});
-    sorvex::sbox<7>(x0, x1, x2, x3);
-    if (kg == k + 96) break;
-    constexpr sorvex::Quad m = sorvex::linear_transform(sorvex::kSboxComplement[7]);
-    sorvex::transform_and_key(x0, x1, x2, x3, kg[32] ^ m.v[0], kg[33] ^ m.v[1], kg[34] ^ m.v[2], kg[35] ^ m.v[3]);
-  }
-  // Round 31 ends with K32 alone.
-  x0 ^= k[128] ^ sorvex::kSboxComplement[7][0];
-  x1 ^= k[129] ^ sorvex::kSboxComplement[7][1];
-  x2 ^= k[130] ^ sorvex::kSboxComplement[7][2];
-  x3 ^= k[131] ^ sorvex::kSboxComplement[7][3];
+  sorvex::encrypt_rounds(k, x0, x1, x2, x3, std::make_index_sequence<32>{});
   sorvex::store4_le32(block, x0, x1, x2, x3);
 }
 
@@ -639,13 +632,7 @@ void serpent_decrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
   uint32_t x1 = sorvex::load_le32(block + 4) ^ k[129];
   uint32_t x2 = sorvex::load_le32(block + 8) ^ k[130];
   uint32_t x3 = sorvex::load_le32(block + 12) ^ k[131];
-  // Round 31 has no linear transformation to undo; every round below it does.
-  for (const uint32_t* kg = k + 96;; kg -= 32) {
-    sorvex::decrypt_group(kg, x0, x1, x2, x3, std::make_index_sequence<7>{});
-    sorvex::decrypt_sbox_key<0>(kg, x0, x1, x2, x3);
-    if (kg == k) break;
-    sorvex::inverse_transform(x0, x1, x2, x3);
-  }
+  sorvex::decrypt_rounds(k, x0, x1, x2, x3, std::make_index_sequence<32>{});
   sorvex::store4_le32(block, x0, x1, x2, x3);
 }
 
