@@ -67,12 +67,39 @@ void BM_var_blocks(benchmark::State& s) { blocks_one_core(s, false, TARNIX_encry
 void BM_var_dec_blocks(benchmark::State& s) { blocks_one_core(s, false, TARNIX_decrypt_max_var_cascade_blocks); }
 void BM_cbc_blocks(benchmark::State& s) { blocks_one_core(s, true, TARNIX_CBC_encrypt_cascade_blocks); }
 void BM_cbc_dec_blocks(benchmark::State& s) { blocks_one_core(s, true, TARNIX_CBC_decrypt_cascade_blocks); }
+// "tarnix/cbc-ahead/ours": the file command's chained encryption, its
+// selectors made on a second thread a stretch ahead of the chain, over
+// 16384 blocks in place per call (real time; two threads).
+constexpr size_t kAheadBlocks = 16384;
+
+void BM_cbc_ahead(benchmark::State& state) {
+  if (bench::machine_cores() < 2) {
+    state.SkipWithError("needs two cores (taskset -c 2,3)");
+    return;
+  }
+  TARNIX_CTX ctx{};
+  if (TARNIX_key_setup(perf::kCascadeKey, &ctx, perf::kCascadeKeyBits, perf::kBlockComplexity) != 0) {
+    state.SkipWithError("key setup failed");
+    return;
+  }
+  TARNIX_CBC_start(&ctx, 0);
+  std::vector<uint8_t> chunk(16 * kAheadBlocks, 0);
+  for (auto _ : state) {
+    bench::encrypt_chunk(&ctx, chunk.data(), kAheadBlocks, 2);
+    benchmark::DoNotOptimize(chunk.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(chunk.size()));
+  state.counters["blocks"] = kAheadBlocks;
+  TARNIX_release_key(&ctx);
+}
+
 BENCHMARK(BM_fixed_blocks)->Name("tarnix/fixed-blocks/ours");
 BENCHMARK(BM_fixed_dec_blocks)->Name("tarnix/fixed-dec-blocks/ours");
 BENCHMARK(BM_var_blocks)->Name("tarnix/var-blocks/ours");
 BENCHMARK(BM_var_dec_blocks)->Name("tarnix/var-dec-blocks/ours");
 BENCHMARK(BM_cbc_blocks)->Name("tarnix/cbc-blocks/ours");
 BENCHMARK(BM_cbc_dec_blocks)->Name("tarnix/cbc-dec-blocks/ours");
+BENCHMARK(BM_cbc_ahead)->Name("tarnix/cbc-ahead/ours")->UseRealTime();
 
 // ---- scaling over threads
 

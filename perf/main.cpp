@@ -187,12 +187,13 @@ void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best
       peer_sum += peer_stage[i];
     }
     if (!complete) continue;
-    // One block per call, and the multi-block forms over a batch.
-    for (const std::string batch : {"", "-blocks"}) {
+    // One block per call, the multi-block forms over a batch, and the file
+    // command's chained encryption with its selectors made on a second thread.
+    for (const std::string batch : {"", "-blocks", "-ahead"}) {
       for (const char* form : {"fixed", "var", "cbc"}) {
         const std::string one_block = std::string("tarnix/") + form + (dec ? "-dec" : "") + "/ours";
         const std::string name = std::string("tarnix/") + form + (dec ? "-dec" : "") + batch + "/ours";
-        auto it = best.find(name);
+        auto it = find_case(best, name);
         auto it_one = best.find(one_block);
         if (it == best.end() || it_one == best.end()) continue;
         // A multi-block row times a whole batch: its cost per block counts.

@@ -101,9 +101,11 @@ TEST(BulkStream, RangesAcrossTwoToTheThirtySecondEqualOneBlockCalls) {
 // File chunks of every size the workers pass, on every thread count.
 TEST(FileChunks, EqualOneBlockCallsAndLeaveTheSameState) {
   Keyed keyed;
-  // 262209 blocks: more than one parallel loop of the decrypter (256 units of
-  // 1024 blocks); the encryption has no such loop and skips that length.
-  for (size_t blocks : {0, 1, 63, 64, 65, 300, 4096, 8233, 262209}) {
+  // 1023 to 3073 blocks: around the encrypter's stretches of 1024 blocks, whose
+  // plans a second thread makes ahead; 262209 blocks: more than one parallel
+  // loop of the decrypter (256 units of 1024 blocks), which the encryption
+  // skips.
+  for (size_t blocks : {0, 1, 63, 64, 65, 300, 1023, 1024, 1025, 3073, 4096, 8233, 262209}) {
     for (bool encrypt : {true, false}) {
       if (encrypt && blocks > 100000) continue;
       TARNIX_CBC_start(&keyed.ctx, 5);
@@ -121,7 +123,7 @@ TEST(FileChunks, EqualOneBlockCallsAndLeaveTheSameState) {
                                         << threads);
         TARNIX_CBC_start(&keyed.ctx, 5);
         Bytes chunk = input;
-        if (encrypt) bench::encrypt_chunk(&keyed.ctx, chunk.data(), blocks);
+        if (encrypt) bench::encrypt_chunk(&keyed.ctx, chunk.data(), blocks, threads);
         else bench::decrypt_chunk(&keyed.ctx, chunk.data(), blocks, threads);
         EXPECT_EQ(chunk, expected);
         expect_same_chained_state(keyed.ctx, single);
@@ -182,13 +184,14 @@ TEST(ParallelPasses, WorkAlongsideAPassRunsOnceAndReportsItsResult) {
   }
 }
 
-TEST(FileChunks, DecryptedFilesAreTheSameOnEveryThreadCount) {
+TEST(FileChunks, FilesAreTheSameOnEveryThreadCount) {
   char pattern[] = "/tmp/sorvex-parallel-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
   const std::wstring plain(dir.begin(), dir.end());
-  // Two groups of the decrypter's many-thread passes (64 chunks), so that one
-  // is written beside the next pass, and a last block completed with zeros.
+  // Two groups of 64 chunks (the encrypter's groups, and the decrypter's
+  // many-thread passes, so that one is written beside the next pass), and a
+  // last block completed with zeros.
   Bytes data(65 * bench::kFileChunkBytes + 100);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
   std::ofstream(dir + "/p", std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
@@ -196,12 +199,21 @@ TEST(FileChunks, DecryptedFilesAreTheSameOnEveryThreadCount) {
   bench::KeyBuffer key;
   ASSERT_EQ(bench::key_from_text(L"threads", &key), bench::KeyText::Ok);
   const auto bits = static_cast<int32_t>(key.bits);
-  ASSERT_EQ(bench::encrypt_file(plain + L"/p", plain + L"/p_ENC", key.bytes, bits), bench::FileResult::Done);
+  const auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(bench::encrypt_file(plain + L"/p", plain + L"/p_ONE", key.bytes, bits, nullptr, nullptr, 1),
+            bench::FileResult::Done);
+  const Bytes ciphertext = contents(dir + "/p_ONE");
+  ASSERT_EQ(ciphertext.size(), bench::encrypted_file_size(data.size()));
   for (unsigned threads : kThreadCounts) {
+    ASSERT_EQ(bench::encrypt_file(plain + L"/p", plain + L"/p_ENC", key.bytes, bits, nullptr, nullptr, threads),
+              bench::FileResult::Done);
+    EXPECT_TRUE(contents(dir + "/p_ENC") == ciphertext) << threads;
     ASSERT_EQ(bench::decrypt_file(plain + L"/p_ENC", plain + L"/p_DEC", key.bytes, bits, nullptr, nullptr, threads),
               bench::FileResult::Done);
-    std::ifstream in(dir + "/p_DEC", std::ios::binary);
-    EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == data) << threads;
+    EXPECT_TRUE(contents(dir + "/p_DEC") == data) << threads;
   }
   std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -75,6 +75,7 @@ struct InputFile {
 // group rather than once per 4096 blocks. It holds two groups: while the team
 // decrypts one, one of its threads writes the group before and reads the next.
 constexpr size_t kDecryptGroupChunks = 64;
+constexpr size_t kEncryptGroupChunks = 64;
 
 // The cipher context of one worker call; the key arena is released and the
 // work buffer (`chunks` chunks) wiped on every way out.
@@ -118,7 +119,7 @@ struct ReportSink {
 }  // namespace
 
 FileResult encrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
-                        int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup) {
+                        int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads) {
   ReportSink sink(report);
   PathFailure failure;
   InputFile input;
@@ -129,7 +130,11 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   AtomicOutput output;
   if (!output.open(to_utf8(output_name), &input.info, &failure)) return sink.fail(FileResult::CreateOutput, failure);
   sink.report->direct_output = output.direct();
-  Worker worker;
+  // With a second thread for the selectors, a group of chunks at a time gives
+  // it long stretches to work ahead on.
+  threads = worker_threads(threads);
+  const size_t group_bytes = (threads > 1 ? kEncryptGroupChunks : 1) * kFileChunkBytes;
+  Worker worker(group_bytes / kFileChunkBytes);
   if (!worker.buffer) return FileResult::KeySetupMemory;
 
   int error = 0;
@@ -144,13 +149,13 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   uint8_t* buffer = worker.buffer.get();
   uint64_t remaining = length;
   while (remaining > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, remaining));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(group_bytes, remaining));
     const long long got = read_full(input.fd.get(), buffer, want, &error);
     if (got != static_cast<long long>(want)) return sink.fail_errno(FileResult::ReadInput, got < 0 ? error : 0);
     const size_t whole = (want + 15) / 16 * 16;
     // The last block of the file is completed with zero bytes.
     std::memset(buffer + want, 0, whole - want);
-    encrypt_chunk(&worker.ctx, buffer, whole / 16);
+    encrypt_chunk(&worker.ctx, buffer, whole / 16, threads);
     if (!write_all(output.fd(), buffer, whole, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
     remaining -= want;
   }
@@ -336,7 +341,7 @@ FileResult run_file_command(WindowOps& window, FileDirection direction, const st
   window.set_text(Control::Status, enc ? L"Reading and encrypting file .." : L"Reading and decrypting file ..");
   FileReport report;
   const int32_t bits = static_cast<int32_t>(key.bits);
-  const FileResult result = enc ? encrypt_file(input_name, output_name, key.bytes, bits, &report, key.bytes)
+  const FileResult result = enc ? encrypt_file(input_name, output_name, key.bytes, bits, &report, key.bytes, threads)
                                 : decrypt_file(input_name, output_name, key.bytes, bits, &report, key.bytes, threads);
   sorvex::wipe(key.bytes, sizeof key.bytes);
   if (result == FileResult::Done && converted == KeyText::AboveLatin1) report.warnings |= kWarnEmptyKeyForWideText;

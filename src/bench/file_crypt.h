@@ -83,11 +83,13 @@ uint64_t encrypted_file_size(uint64_t plain_length);
 // its header needs by whole blocks is decrypted up to the length L (a
 // warning says how many blocks were ignored). Other sizes are damaged.
 //
-// Decryption runs on `threads` threads (0: as many as the machine has free),
-// encryption on one (each block chains to the one before); the files are the
-// same either way.
+// Decryption runs on `threads` threads (0: as many as the machine has free).
+// Encryption chains each block to the one before; given two threads or more,
+// a second one makes the selectors ahead of the chain. The files are the same
+// either way.
 FileResult encrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
-                        int32_t key_bits, FileReport* report = nullptr, uint8_t* wipe_after_setup = nullptr);
+                        int32_t key_bits, FileReport* report = nullptr, uint8_t* wipe_after_setup = nullptr,
+                        unsigned threads = 0);
 FileResult decrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
                         int32_t key_bits, FileReport* report = nullptr, uint8_t* wipe_after_setup = nullptr,
                         unsigned threads = 0);

@@ -104,15 +104,68 @@ bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, CascadeForm form, uint64_t f
   return side_ok;
 }
 
-void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks) {
-  // The cascade needs its input apart from its output: each batch is copied
-  // out of the chunk first (and that copy is wiped by the cascade).
+namespace {
+
+// The chained encryption works through stretches of this many blocks: while
+// the stages of one run on the chain, the plans (selectors) of the next are
+// made on a second thread.
+constexpr size_t kPlanStretch = 1024;
+
+// The stages of `n` planned blocks, in place in `blocks`. The cascade needs
+// its input apart from its output: each batch is copied out of the chunk
+// first (and that copy is wiped by the cascade).
+void encrypt_planned_in_place(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, const TARNIX_CBC_PLAN* plans,
+                              uint8_t* blocks, size_t n) {
   uint8_t in[kBatch * 16];
-  for (size_t done = 0; done < blocks; done += kBatch) {
-    const size_t n = std::min(kBatch, blocks - done);
-    std::memcpy(in, chunk + 16 * done, 16 * n);
-    TARNIX_CBC_encrypt_cascade_blocks(ctx, in, chunk + 16 * done, n);
+  for (size_t done = 0; done < n; done += kBatch) {
+    const size_t m = std::min(kBatch, n - done);
+    std::memcpy(in, blocks + 16 * done, 16 * m);
+    TARNIX_CBC_encrypt_planned(ctx, state, plans + done, in, blocks + 16 * done, m);
   }
+}
+
+}  // namespace
+
+void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads) {
+  if (blocks == 0) return;
+  // The plans and the chain advance separate copies of the state: the plans
+  // its counter and selectors, the stages its chain.
+  TARNIX_CBC_STATE planned, chained;
+  TARNIX_CBC_get_state(ctx, &planned);
+  chained = planned;
+  const TARNIX_CTX* const shared = ctx;
+  const size_t stretches = (blocks + kPlanStretch - 1) / kPlanStretch;
+  const auto length = [&](size_t s) { return std::min(kPlanStretch, blocks - s * kPlanStretch); };
+  TARNIX_CBC_PLAN plans[2][kPlanStretch];
+  TARNIX_CBC_plan_range(shared, &planned, plans[0], length(0));
+  if (stretches == 1 || worker_threads(threads) < 2) {
+    for (size_t s = 0; s < stretches; ++s) {
+      if (s > 0) TARNIX_CBC_plan_range(shared, &planned, plans[0], length(s));
+      encrypt_planned_in_place(shared, &chained, plans[0], chunk + 16 * s * kPlanStretch, length(s));
+    }
+  } else {
+    // Thread 0 makes the plans of stretch s + 1 while thread 1 encrypts
+    // stretch s; both then meet before the next step. A team of one (the
+    // runtime may give fewer threads than asked) does both in turn.
+#pragma omp parallel num_threads(2)
+    {
+      const bool pair = omp_get_num_threads() == 2;
+      const int me = omp_get_thread_num();
+      for (size_t s = 0; s < stretches; ++s) {
+        if (me == 0 && s + 1 < stretches && pair) {
+          TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
+        }
+        if (me == 1 || !pair) {
+          encrypt_planned_in_place(shared, &chained, plans[s & 1], chunk + 16 * s * kPlanStretch, length(s));
+        }
+        if (!pair && s + 1 < stretches) TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
+#pragma omp barrier
+      }
+    }
+  }
+  sorvex::wipe(plans, sizeof plans);
+  std::memcpy(planned.chain, chained.chain, 16);
+  TARNIX_CBC_set_state(ctx, &planned);
 }
 
 void decrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads) {

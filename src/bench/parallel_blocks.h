@@ -47,10 +47,12 @@ void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint
 bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
                                    unsigned threads, const std::function<bool()>& alongside);
 
-// The next `blocks` blocks of a file's chained stream, in place in `chunk`
-// (encryption runs on one thread; decryption splits the chunk among threads).
-// The context advances as after that many one-block calls.
-void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks);
+// The next `blocks` blocks of a file's chained stream, in place in `chunk`.
+// The context advances as after that many one-block calls. Encryption chains
+// each block to the one before: with two threads or more, a second thread
+// makes the selectors of the next stretch of blocks while the first runs the
+// stages of this one. Decryption splits the chunk among the threads.
+void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads);
 void decrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads);
 
 // decrypt_chunk, while one thread of the team first runs `alongside` (the file

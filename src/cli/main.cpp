@@ -80,9 +80,11 @@ const char kEncryptHelp[] =
     "output name only when complete (owner-only), so a failure or an interrupt\n"
     "leaves the previous file of that name as it was.\n"
     "\n"
-    "Decryption runs on every core, or on N threads with --threads N; encryption\n"
-    "chains each block to the one before and runs on one. The files are the same\n"
-    "whatever the thread count.\n";
+    "Decryption runs on every core, or on N threads with --threads N. Encryption\n"
+    "chains each block to the one before; with two threads or more (the default\n"
+    "on a machine with two cores) a second thread makes the selectors ahead of\n"
+    "the chain, and --threads 1 keeps it on one. The files are the same whatever\n"
+    "the thread count.\n";
 
 const char kBulkHelp[] =
     "Usage: sorvex-cli bulk {cascade|var|cbc} [--output PATH|-] [--size BYTES] [--forever] [--threads N]\n"

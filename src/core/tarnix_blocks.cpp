@@ -124,11 +124,7 @@ uint32_t var_stages(const uint8_t* selector, uint32_t d[8]) {
   return selector[selector[0] & 15] & 15;
 }
 
-// The structure one chained block's selector chooses.
-struct BlockPlan {
-  uint8_t stage[8];  // shuffled stage list c0..c7
-  uint8_t variant;
-};
+using BlockPlan = TARNIX_CBC_PLAN;
 
 // Selectors of the next n blocks from `state`'s counter, as the one-block
 // operations make them; `state` keeps the last block's selector_in and
@@ -193,6 +189,25 @@ void TARNIX_CBC_set_state(TARNIX_CTX* ctx, const TARNIX_CBC_STATE* state) {
   std::memcpy(ctx->selector, state->selector, 16);
 }
 
+void TARNIX_CBC_encrypt_planned(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, const TARNIX_CBC_PLAN* plans,
+                                uint8_t* in, uint8_t* out, size_t blocks) {
+  for (size_t j = 0; j < blocks; ++j) {
+    uint8_t* const a = in + 16 * j;
+    uint8_t* const b = out + 16 * j;
+    sorvex::xor_block_words(a, a, state->chain);
+    const uint8_t* const c = plans[j].stage;
+    const uint32_t v = plans[j].variant;
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < 8; k += 2) {
+      ctx->encrypt_slot[c[k]](arena_cell(ctx, c[k], v), a, b);
+      ctx->encrypt_slot[c[k + 1]](arena_cell(ctx, c[k + 1], v), b, a);
+    }
+    sorvex::copy_block_words(b, a);
+    sorvex::copy_block_words(state->chain, b);
+    sorvex::wipe(a, 16);
+  }
+}
+
 void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, uint8_t* in, uint8_t* out,
                                       size_t blocks) {
   BlockPlan plan[kBatch];
@@ -200,21 +215,7 @@ void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
   for (size_t first = 0; first < blocks; first += kBatch) {
     const size_t n = std::min(kBatch, blocks - first);
     make_plans(ctx, master, state, plan, n);
-    for (size_t j = 0; j < n; ++j) {
-      uint8_t* const a = in + 16 * (first + j);
-      uint8_t* const b = out + 16 * (first + j);
-      sorvex::xor_block_words(a, a, state->chain);
-      const uint8_t* const c = plan[j].stage;
-      const uint32_t v = plan[j].variant;
-#pragma GCC unroll 4
-      for (uint32_t k = 0; k < 8; k += 2) {
-        ctx->encrypt_slot[c[k]](arena_cell(ctx, c[k], v), a, b);
-        ctx->encrypt_slot[c[k + 1]](arena_cell(ctx, c[k + 1], v), b, a);
-      }
-      sorvex::copy_block_words(b, a);
-      sorvex::copy_block_words(state->chain, b);
-      sorvex::wipe(a, 16);
-    }
+    TARNIX_CBC_encrypt_planned(ctx, state, plan, in + 16 * first, out + 16 * first, n);
   }
   sorvex::wipe(plan, sizeof plan);
 }
@@ -314,4 +315,8 @@ void TARNIX_CBC_encrypt_cascade_blocks(TARNIX_CTX* ctx, uint8_t* in, uint8_t* ou
 
 void TARNIX_CBC_decrypt_cascade_blocks(TARNIX_CTX* ctx, uint8_t* in, uint8_t* out, size_t blocks) {
   on_own_state(ctx, TARNIX_CBC_decrypt_cascade_range, in, out, blocks);
+}
+
+void TARNIX_CBC_plan_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, TARNIX_CBC_PLAN* plans, size_t blocks) {
+  make_plans_many(ctx, blocks_form(ctx->master_encrypt_fn), state, plans, blocks);
 }

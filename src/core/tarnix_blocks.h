@@ -58,3 +58,24 @@ void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
                                       size_t blocks);
 void TARNIX_CBC_decrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, uint8_t* in, uint8_t* out,
                                       size_t blocks);
+
+// The chained encryption in two parts that may run on two threads, one a
+// stretch of the stream ahead of the other. A block's plan is what its
+// selector chooses: the shuffled stage list and the sub-key variant.
+struct TARNIX_CBC_PLAN {
+  uint8_t stage[8];
+  uint8_t variant;
+};
+
+// The plans of the next `blocks` blocks from `state`'s block counter, made
+// as the one-block operations make their selectors; `state` gets the advanced
+// counter and the last block's `selector_in` and `selector` (its chain is
+// neither read nor written).
+void TARNIX_CBC_plan_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, TARNIX_CBC_PLAN* plans, size_t blocks);
+
+// Encrypts `blocks` blocks by their plans from `state`'s chain, which ends as
+// the last ciphertext block (the other fields of `state` are left alone).
+// TARNIX_CBC_plan_range and then this on the same blocks is
+// TARNIX_CBC_encrypt_cascade_range.
+void TARNIX_CBC_encrypt_planned(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, const TARNIX_CBC_PLAN* plans,
+                                uint8_t* in, uint8_t* out, size_t blocks);
