@@ -82,9 +82,9 @@ const char kEncryptHelp[] =
     "\n"
     "Decryption runs on every core, or on N threads with --threads N. Encryption\n"
     "chains each block to the one before; with two threads or more (the default\n"
-    "on a machine with two cores) a second thread makes the selectors ahead of\n"
-    "the chain, and --threads 1 keeps it on one. The files are the same whatever\n"
-    "the thread count.\n";
+    "wherever two cores are free) a second thread makes the selectors ahead of\n"
+    "the chain, and --threads 1 keeps it on one core. The files are the same\n"
+    "whatever the thread count.\n";
 
 const char kBulkHelp[] =
     "Usage: sorvex-cli bulk {cascade|var|cbc} [--output PATH|-] [--size BYTES] [--forever] [--threads N]\n"
