@@ -53,15 +53,18 @@ void bulk_plaintext_block(CascadeForm form, uint64_t i, uint8_t block[16]) {
 
 namespace {
 
-// The chained bulk stream's next blocks (zero plaintext), on the calling thread.
-void chained_bulk_blocks(TARNIX_CTX* ctx, uint8_t* out, size_t blocks) {
-  uint8_t zeros[kBatch * 16];
-  for (size_t done = 0; done < blocks; done += kBatch) {
-    const size_t n = std::min(kBatch, blocks - done);
-    std::memset(zeros, 0, 16 * n);
-    TARNIX_CBC_encrypt_cascade_blocks(ctx, zeros, out + 16 * done, n);
-  }
+// The input of the chained encryption: `in` gets the plaintext of the `n`
+// blocks from block `first` of the call on.
+using ChainedInput = void (*)(const uint8_t* source, size_t first, size_t n, uint8_t* in);
+
+void file_input(const uint8_t* chunk, size_t first, size_t n, uint8_t* in) {
+  std::memcpy(in, chunk + 16 * first, 16 * n);
 }
+
+void zero_input(const uint8_t*, size_t, size_t n, uint8_t* in) { std::memset(in, 0, 16 * n); }
+
+bool chained_encrypt(TARNIX_CTX* ctx, ChainedInput input, const uint8_t* source, uint8_t* out, size_t blocks,
+                     unsigned threads, const std::function<bool()>* alongside);
 
 }  // namespace
 
@@ -72,18 +75,8 @@ void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint
 
 bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
                                    unsigned threads, const std::function<bool()>& alongside) {
+  if (form == CascadeForm::Chained) return chained_encrypt(ctx, zero_input, nullptr, out, blocks, threads, &alongside);
   bool side_ok = true;
-  if (form == CascadeForm::Chained) {
-    // One thread computes the chain; a second one, when allowed, writes.
-#pragma omp parallel sections num_threads(worker_threads(threads) > 1 ? 2 : 1)
-    {
-#pragma omp section
-      side_ok = alongside();
-#pragma omp section
-      chained_bulk_blocks(ctx, out, blocks);
-    }
-    return side_ok;
-  }
   const TARNIX_CTX* const shared = ctx;
   const auto encrypt =
       form == CascadeForm::Fixed ? TARNIX_encrypt_cascade_blocks : TARNIX_encrypt_max_var_cascade_blocks;
@@ -111,23 +104,28 @@ namespace {
 // made on a second thread.
 constexpr size_t kPlanStretch = 1024;
 
-// The stages of `n` planned blocks, in place in `blocks`. The cascade needs
-// its input apart from its output: each batch is copied out of the chunk
-// first (and that copy is wiped by the cascade).
-void encrypt_planned_in_place(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, const TARNIX_CBC_PLAN* plans,
-                              uint8_t* blocks, size_t n) {
+// The stages of the `n` planned blocks from block `first` on. The cascade
+// needs its input apart from its output: each batch's input is made in a
+// buffer of its own first (and wiped by the cascade).
+void encrypt_planned(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, const TARNIX_CBC_PLAN* plans,
+                     ChainedInput input, const uint8_t* source, uint8_t* out, size_t first, size_t n) {
   uint8_t in[kBatch * 16];
   for (size_t done = 0; done < n; done += kBatch) {
     const size_t m = std::min(kBatch, n - done);
-    std::memcpy(in, blocks + 16 * done, 16 * m);
-    TARNIX_CBC_encrypt_planned(ctx, state, plans + done, in, blocks + 16 * done, m);
+    input(source, first + done, m, in);
+    TARNIX_CBC_encrypt_planned(ctx, state, plans + done, in, out + 16 * (first + done), m);
   }
 }
 
-}  // namespace
-
-void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads) {
-  if (blocks == 0) return;
+// The chained encryption of `blocks` blocks. With two threads, thread 0
+// makes the plans of stretch s + 1 while thread 1 runs the stages of stretch
+// s, and both meet before the next step; a given `alongside` (the bulk
+// command's write of the buffer before) runs once on thread 0 first, beside
+// the first stretch. One thread (or a team of one: the runtime may give
+// fewer threads than asked) does it all in turn. Returns `alongside`'s result.
+bool chained_encrypt(TARNIX_CTX* ctx, ChainedInput input, const uint8_t* source, uint8_t* out, size_t blocks,
+                     unsigned threads, const std::function<bool()>* alongside) {
+  bool side_ok = true;
   // The plans and the chain advance separate copies of the state: the plans
   // its counter and selectors, the stages its chain.
   TARNIX_CBC_STATE planned, chained;
@@ -136,27 +134,29 @@ void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned thre
   const TARNIX_CTX* const shared = ctx;
   const size_t stretches = (blocks + kPlanStretch - 1) / kPlanStretch;
   const auto length = [&](size_t s) { return std::min(kPlanStretch, blocks - s * kPlanStretch); };
+  const auto side = [&] {
+    if (alongside != nullptr) side_ok = (*alongside)();
+  };
   TARNIX_CBC_PLAN plans[2][kPlanStretch];
-  TARNIX_CBC_plan_range(shared, &planned, plans[0], length(0));
-  if (stretches == 1 || worker_threads(threads) < 2) {
+  if (stretches > 0) TARNIX_CBC_plan_range(shared, &planned, plans[0], length(0));
+  if (stretches < 2 || worker_threads(threads) < 2) {
+    side();
     for (size_t s = 0; s < stretches; ++s) {
       if (s > 0) TARNIX_CBC_plan_range(shared, &planned, plans[0], length(s));
-      encrypt_planned_in_place(shared, &chained, plans[0], chunk + 16 * s * kPlanStretch, length(s));
+      encrypt_planned(shared, &chained, plans[0], input, source, out, s * kPlanStretch, length(s));
     }
   } else {
-    // Thread 0 makes the plans of stretch s + 1 while thread 1 encrypts
-    // stretch s; both then meet before the next step. A team of one (the
-    // runtime may give fewer threads than asked) does both in turn.
 #pragma omp parallel num_threads(2)
     {
       const bool pair = omp_get_num_threads() == 2;
       const int me = omp_get_thread_num();
+      if (me == 0) side();
       for (size_t s = 0; s < stretches; ++s) {
         if (me == 0 && s + 1 < stretches && pair) {
           TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
         }
         if (me == 1 || !pair) {
-          encrypt_planned_in_place(shared, &chained, plans[s & 1], chunk + 16 * s * kPlanStretch, length(s));
+          encrypt_planned(shared, &chained, plans[s & 1], input, source, out, s * kPlanStretch, length(s));
         }
         if (!pair && s + 1 < stretches) TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
 #pragma omp barrier
@@ -164,8 +164,17 @@ void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned thre
     }
   }
   sorvex::wipe(plans, sizeof plans);
-  std::memcpy(planned.chain, chained.chain, 16);
-  TARNIX_CBC_set_state(ctx, &planned);
+  if (stretches > 0) {
+    std::memcpy(planned.chain, chained.chain, 16);
+    TARNIX_CBC_set_state(ctx, &planned);
+  }
+  return side_ok;
+}
+
+}  // namespace
+
+void encrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads) {
+  chained_encrypt(ctx, file_input, chunk, chunk, blocks, threads, nullptr);
 }
 
 void decrypt_chunk(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, unsigned threads) {
