@@ -251,10 +251,13 @@ TEST_F(Cli, WarningsFollowTheResultOnStandardError) {
 
 // SIGINT, SIGTERM and SIGHUP while a file is decrypted: the process ends by
 // the signal, the temporary output is gone and the previous output file of
-// that name is as it was.
+// that name is as it was. The decryption runs on two threads over four of its
+// 4 MiB passes: the first pass is written while the second is decrypted, which
+// leaves the signal most of the run (on every core the whole run can end
+// between two looks at the temporary file).
 TEST_F(Cli, SignalsDuringTheWorkLeaveThePreviousOutput) {
   const std::string big = path("big");
-  write_file(big, std::string(4 << 20, 'b'));
+  write_file(big, std::string(16 << 20, 'b'));
   write_file(path("key.txt"), "375\n");
   ASSERT_EQ(run({"encrypt", big, "--key-file", path("key.txt")}).status, 0);
   auto temp_files = [&] { return temp_outputs_in(dir); };
@@ -268,7 +271,7 @@ TEST_F(Cli, SignalsDuringTheWorkLeaveThePreviousOutput) {
       dup2(null, 1);
       dup2(null, 2);
       execl(SORVEX_CLI_PATH, SORVEX_CLI_PATH, "decrypt", (big + "_ENC").c_str(), "--key-file",
-            path("key.txt").c_str(), static_cast<char*>(nullptr));
+            path("key.txt").c_str(), "--threads", "2", static_cast<char*>(nullptr));
       _exit(127);
     }
     // Once the temporary file has data, the work is under way.
