@@ -121,8 +121,8 @@ void encrypt_planned(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, const TARNI
 // makes the plans of stretch s + 1 while thread 1 runs the stages of stretch
 // s, and both meet before the next step; a given `alongside` (the bulk
 // command's write of the buffer before) runs once on thread 0 first, beside
-// the first stretch. One thread (or a team of one: the runtime may give
-// fewer threads than asked) does it all in turn. Returns `alongside`'s result.
+// the first stretch. A team of one (one thread asked for, or fewer given by
+// the runtime) does the same steps in turn. Returns `alongside`'s result.
 bool chained_encrypt(TARNIX_CTX* ctx, ChainedInput input, const uint8_t* source, uint8_t* out, size_t blocks,
                      unsigned threads, const std::function<bool()>* alongside) {
   bool side_ok = true;
@@ -134,33 +134,21 @@ bool chained_encrypt(TARNIX_CTX* ctx, ChainedInput input, const uint8_t* source,
   const TARNIX_CTX* const shared = ctx;
   const size_t stretches = (blocks + kPlanStretch - 1) / kPlanStretch;
   const auto length = [&](size_t s) { return std::min(kPlanStretch, blocks - s * kPlanStretch); };
-  const auto side = [&] {
-    if (alongside != nullptr) side_ok = (*alongside)();
-  };
   TARNIX_CBC_PLAN plans[2][kPlanStretch];
   if (stretches > 0) TARNIX_CBC_plan_range(shared, &planned, plans[0], length(0));
-  if (stretches < 2 || worker_threads(threads) < 2) {
-    side();
+#pragma omp parallel num_threads(stretches > 1 && worker_threads(threads) > 1 ? 2 : 1)
+  {
+    const bool pair = omp_get_num_threads() == 2;
+    const int me = omp_get_thread_num();
+    if (me == 0 && alongside != nullptr) side_ok = (*alongside)();
     for (size_t s = 0; s < stretches; ++s) {
-      if (s > 0) TARNIX_CBC_plan_range(shared, &planned, plans[0], length(s));
-      encrypt_planned(shared, &chained, plans[0], input, source, out, s * kPlanStretch, length(s));
-    }
-  } else {
-#pragma omp parallel num_threads(2)
-    {
-      const bool pair = omp_get_num_threads() == 2;
-      const int me = omp_get_thread_num();
-      if (me == 0) side();
-      for (size_t s = 0; s < stretches; ++s) {
-        if (me == 0 && s + 1 < stretches && pair) {
-          TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
-        }
-        if (me == 1 || !pair) {
-          encrypt_planned(shared, &chained, plans[s & 1], input, source, out, s * kPlanStretch, length(s));
-        }
-        if (!pair && s + 1 < stretches) TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
-#pragma omp barrier
+      const bool next = s + 1 < stretches;
+      if (pair && me == 0 && next) TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
+      if (!pair || me == 1) {
+        encrypt_planned(shared, &chained, plans[s & 1], input, source, out, s * kPlanStretch, length(s));
       }
+      if (!pair && next) TARNIX_CBC_plan_range(shared, &planned, plans[(s + 1) & 1], length(s + 1));
+#pragma omp barrier
     }
   }
   sorvex::wipe(plans, sizeof plans);
