@@ -58,9 +58,6 @@ SORVEX_INLINE uint32_t rotr_var(uint32_t x, uint32_t n) {
 #endif
 }
 
-// f(x) = (x * (2x + 1)) <<< lg w, with lg w = 5.
-SORVEX_INLINE uint32_t quad(uint32_t x) { return rotl32(x * (2 * x + 1), 5); }
-
 // One encryption round on the registers (a, b, c, d) with round keys
 // S[2i], S[2i + 1]. The register rotation (A, B, C, D) = (B, C, D, A) is done
 // by renaming: the next round is called with (b, c, d, a).
@@ -81,12 +78,20 @@ SORVEX_INLINE void enc_round(uint32_t& a, uint32_t& a2, uint32_t b, uint32_t b2,
   c2 = 2 * rc + opaque(2 * k[1] + 1);
 }
 
-// Inverse of enc_round on the same register names.
-SORVEX_INLINE void dec_round(uint32_t& a, uint32_t b, uint32_t& c, uint32_t d, const uint32_t* k) {
-  const uint32_t u = quad(d);
-  const uint32_t t = quad(b);
-  c = rotr_var(c - k[1], t) ^ u;
-  a = rotr_var(a - k[0], u) ^ t;
+// Inverse of enc_round on the same register names, with the same companion
+// x2 = 2x + 1. A new value x = r ^ t gives 2x + 1 = 2r ^ (2t + 1), since the
+// doubling distributes over XOR and leaves the low bit clear; 2t + 1 is ready
+// before r, so x2 is one step after r instead of two.
+SORVEX_INLINE void dec_round(uint32_t& a, uint32_t& a2, uint32_t b, uint32_t b2, uint32_t& c,
+                             uint32_t& c2, uint32_t d, uint32_t d2, const uint32_t* k) {
+  const uint32_t u = rotl32(d * d2, 5);
+  const uint32_t t = rotl32(b * b2, 5);
+  const uint32_t rc = rotr_var(c - k[1], t);
+  const uint32_t ra = rotr_var(a - k[0], u);
+  c = rc ^ u;
+  c2 = (rc << 1) ^ opaque(2 * u + 1);
+  a = ra ^ t;
+  a2 = (ra << 1) ^ opaque(2 * t + 1);
 }
 
 }  // namespace
@@ -123,16 +128,14 @@ void rc6_decrypt(const RC6_CTX* ctx, const uint8_t* in, uint8_t* out) {
   uint32_t C = sorvex::load_le32(in + 8) - S[43];
   uint32_t D = sorvex::load_le32(in + 12);
 
-  dec_round(D, A, B, C, S + 40);  dec_round(C, D, A, B, S + 38);
-  dec_round(B, C, D, A, S + 36);  dec_round(A, B, C, D, S + 34);
-  dec_round(D, A, B, C, S + 32);  dec_round(C, D, A, B, S + 30);
-  dec_round(B, C, D, A, S + 28);  dec_round(A, B, C, D, S + 26);
-  dec_round(D, A, B, C, S + 24);  dec_round(C, D, A, B, S + 22);
-  dec_round(B, C, D, A, S + 20);  dec_round(A, B, C, D, S + 18);
-  dec_round(D, A, B, C, S + 16);  dec_round(C, D, A, B, S + 14);
-  dec_round(B, C, D, A, S + 12);  dec_round(A, B, C, D, S + 10);
-  dec_round(D, A, B, C, S + 8);   dec_round(C, D, A, B, S + 6);
-  dec_round(B, C, D, A, S + 4);   dec_round(A, B, C, D, S + 2);
+  uint32_t A2 = 2 * A + 1, B2 = 0, C2 = 2 * C + 1, D2 = 0;
+#define DR(a, b, c, d, j) dec_round(a, a##2, b, b##2, c, c##2, d, d##2, S + j)
+  DR(D, A, B, C, 40);  DR(C, D, A, B, 38);  DR(B, C, D, A, 36);  DR(A, B, C, D, 34);
+  DR(D, A, B, C, 32);  DR(C, D, A, B, 30);  DR(B, C, D, A, 28);  DR(A, B, C, D, 26);
+  DR(D, A, B, C, 24);  DR(C, D, A, B, 22);  DR(B, C, D, A, 20);  DR(A, B, C, D, 18);
+  DR(D, A, B, C, 16);  DR(C, D, A, B, 14);  DR(B, C, D, A, 12);  DR(A, B, C, D, 10);
+  DR(D, A, B, C, 8);   DR(C, D, A, B, 6);   DR(B, C, D, A, 4);   DR(A, B, C, D, 2);
+#undef DR
 
   sorvex::store_le32(out, A);
   sorvex::store_le32(out + 4, B - S[0]);
