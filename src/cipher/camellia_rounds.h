@@ -212,13 +212,17 @@ struct U128 {
   uint64_t hi, lo;
 };
 
-// 128-bit rotation to the left by n bits (0 < n < 128), as one 128-bit value,
-// which the compiler rotates with double shifts.
+// 128-bit rotation to the left by n bits (0 < n < 128). The shift counts are
+// constants once inlined: a whole-word swap for n >= 64, then plain shifts
+// and ORs, which every x86-64 runs as single-cycle steps (double-shift
+// instructions are several micro-ops on some of them).
 SORVEX_INLINE U128 rotl128(U128 x, unsigned n) {
-  __extension__ typedef unsigned __int128 u128;
-  const u128 v = (static_cast<u128>(x.hi) << 64) | x.lo;
-  const u128 r = (v << n) | (v >> (128 - n));
-  return {static_cast<uint64_t>(r >> 64), static_cast<uint64_t>(r)};
+  if (n >= 64) {
+    x = U128{x.lo, x.hi};
+    n -= 64;
+  }
+  if (n == 0) return x;
+  return {(x.hi << n) | (x.lo >> (64 - n)), (x.lo << n) | (x.hi >> (64 - n))};
 }
 
 SORVEX_INLINE void put_pair(uint32_t* t, int pair, uint64_t v) {
