@@ -75,6 +75,15 @@ SORVEX_INLINE uint32_t add_fn_andn(uint32_t s, uint32_t x, uint32_t y, uint32_t 
 template <int F>
 constexpr uint32_t kAndnBias = (F == 2 || F == 4) ? 0xFFFFFFFFu : 0;
 
+// The same sum for processors without and-not: f3 and f5 keep their or-not
+// forms, whose complement is of a word that is ready early, so that one OR or
+// XOR waits for x; f4 is split as above.
+template <int F>
+SORVEX_INLINE uint32_t add_fn_plain(uint32_t s, uint32_t x, uint32_t y, uint32_t z) {
+  if constexpr (F == 3) return s + opaque(y & ~z) + (x & z);
+  else return s + bool_fn<F>(x, y, z);
+}
+
 // One step's new A word: rotl(A + f(B, C, D) + X[r] + K, s), plus E on the
 // five-word lines. The and-not build sums A, X[r] and K first (they are ready
 // early) so that only f lies between the previous step's result and this one.
@@ -83,7 +92,7 @@ SORVEX_INLINE uint32_t step_sum(uint32_t a, uint32_t b, uint32_t c, uint32_t d, 
   if constexpr (Andn)
     return rotl32(add_fn_andn<F>(opaque(a + x + (K + kAndnBias<F>)), b, c, d), S);
   else
-    return rotl32(a + bool_fn<F>(b, c, d) + x + K, S);
+    return rotl32(add_fn_plain<F>(opaque(a + x + K), b, c, d), S);
 }
 
 // Step j of a five-word line (RIPEMD-160/320). The register names rotate by one
