@@ -18,6 +18,7 @@
 namespace {
 
 using sorvex::load_le32;
+using sorvex::opaque;
 using sorvex::rotr32;
 
 // Message word order of passes 1, 2 and 3.
@@ -54,21 +55,33 @@ constexpr uint32_t kInit[8] = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344,
 namespace {
 
 // HAVAL's Boolean functions F1, F2, F3 of (x6, ..., x0), factored to fewer
-// operations:
-//   F1 = x1x4 ^ x2x5 ^ x3x6 ^ x0x1 ^ x0
+// operations and to few of them after the word the previous step has just
+// produced (named in brackets):
+//   F1 = x1x4 ^ x2x5 ^ x3x6 ^ x0x1 ^ x0                 [x5 under phi_3,1]
 //   F2 = x1x2x3 ^ x2x4x5 ^ x1x2 ^ x1x4 ^ x2x6 ^ x3x5 ^ x4x5 ^ x0x2 ^ x0
-//   F3 = x1x2x3 ^ x1x4 ^ x2x5 ^ x3x6 ^ x0x3 ^ x0
+//                                                        [x3 under phi_3,2]
+//   F3 = x1x2x3 ^ x1x4 ^ x2x5 ^ x3x6 ^ x0x3 ^ x0         [x0 under phi_3,3]
+// The part without the fresh word is formed apart and hidden from the
+// optimiser, so that it is not regrouped around the fresh word.
 SORVEX_INLINE uint32_t f1(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t x2,
                           uint32_t x1, uint32_t x0) {
-  return (x1 & (x0 ^ x4)) ^ (x2 & x5) ^ (x3 & x6) ^ x0;
+  const uint32_t rest = opaque((x1 & (x0 ^ x4)) ^ (x3 & x6) ^ x0);
+  return (x2 & x5) ^ rest;
 }
+// x1x2x3 ^ x1x2 ^ x3x5 = x1x2 & ~x3 ^ x3x5, which is x3 choosing x5 over x1x2.
 SORVEX_INLINE uint32_t f2(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t x2,
                           uint32_t x1, uint32_t x0) {
-  return (x2 & ((x1 & ~x3) ^ (x4 & x5) ^ x6 ^ x0)) ^ (x4 & (x1 ^ x5)) ^ (x3 & x5) ^ x0;
+  const uint32_t c = x1 & x2;
+  const uint32_t choice = opaque(c ^ x5);
+  const uint32_t rest = opaque(c ^ (x2 & ((x4 & x5) ^ x6 ^ x0)) ^ (x4 & (x1 ^ x5)) ^ x0);
+  return (x3 & choice) ^ rest;
 }
+// x3(x1x2 ^ x6 ^ x0) ^ x0 = x3(x1x2 ^ x6) ^ x0 & ~x3.
 SORVEX_INLINE uint32_t f3(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t x2,
                           uint32_t x1, uint32_t x0) {
-  return (x3 & ((x1 & x2) ^ x6 ^ x0)) ^ (x1 & x4) ^ (x2 & x5) ^ x0;
+  const uint32_t rest = opaque((x3 & ((x1 & x2) ^ x6)) ^ (x1 & x4) ^ (x2 & x5));
+  const uint32_t not_x3 = opaque(~x3);
+  return (x0 & not_x3) ^ rest;
 }
 
 // phi_{3,p}: F_p composed with the input permutation HAVAL prescribes for
@@ -89,7 +102,8 @@ SORVEX_INLINE void step(uint32_t (&t)[8], const uint32_t* W) {
   constexpr int i6 = (i7 + 7) % 8, i5 = (i7 + 6) % 8, i4 = (i7 + 5) % 8, i3 = (i7 + 4) % 8,
                 i2 = (i7 + 3) % 8, i1 = (i7 + 2) % 8, i0 = (i7 + 1) % 8;
   const uint32_t f = phi<P>(t[i6], t[i5], t[i4], t[i3], t[i2], t[i1], t[i0]);
-  t[i7] = rotr32(f, 7) + rotr32(t[i7], 11) + W[kOrder[P][S]] + kConst[P][S];
+  // The three terms that do not wait for f are summed first.
+  t[i7] = rotr32(f, 7) + opaque(rotr32(t[i7], 11) + W[kOrder[P][S]] + kConst[P][S]);
 }
 
 template <int P, std::size_t... S>
