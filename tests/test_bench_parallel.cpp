@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/file_crypt.h"
@@ -219,3 +221,59 @@ TEST(FileChunks, FilesAreTheSameOnEveryThreadCount) {
 }
 
 }  // namespace
+
+// The default thread count leaves out the cores other programs keep busy, as
+// counted at the start of the command, and only those.
+TEST(DefaultThreads, RunningCountComesFromTheLoadavgText) {
+  const struct {
+    const char* text;
+    unsigned running;
+  } cases[] = {{"0.55 0.92 1.12 2/236 13420\n", 2},
+               {"15.02 9.40 4.11 17/301 99\n", 17},
+               {"0.00 0.00 0.00 1/80 5", 1},
+               {"", 0},
+               {"not a load line", 0},
+               {"0.1 0.2 0.3", 0}};
+  for (const auto& c : cases) EXPECT_EQ(bench::running_in_loadavg(c.text), c.running) << c.text;
+}
+
+TEST(DefaultThreads, OtherProgramsCountByTheirShareOfOurCores) {
+  const struct {
+    unsigned others, cores, online, busy;
+  } cases[] = {
+      {0, 15, 15, 0},   {1, 15, 15, 1},  {15, 15, 15, 15}, {1, 2, 15, 0},
+      {8, 2, 15, 1},    {30, 4, 16, 8},  {3, 8, 4, 3},     // a mask wider than the online cores
+      {5, 4, 0, 0},     {5, 0, 4, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bench::busy_share(c.others, c.cores, c.online), c.busy)
+        << c.others << " others, " << c.cores << " of " << c.online << " cores";
+  }
+}
+
+// This process's own threads, spinning or at work, are counted as its own (an
+// OpenMP team that still spins after a command is such a set), so a command
+// right after another is not taken for a busy machine.
+TEST(DefaultThreads, OwnRunningThreadsIncludeSpinningThreads) {
+  if (bench::machine_cores() < 2) GTEST_SKIP() << "needs two cores";
+  const unsigned spinners = std::min(3u, bench::machine_cores() - 1);
+  std::atomic<unsigned> started{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> team;
+  for (unsigned i = 0; i < spinners; ++i) {
+    team.emplace_back([&] {
+      started.fetch_add(1);
+      while (!stop.load()) {
+      }
+    });
+  }
+  while (started.load() < spinners) {
+  }
+  const unsigned seen = bench::own_running_threads();  // the spinners and this thread
+  const unsigned threads = bench::worker_threads(0);
+  stop.store(true);
+  for (std::thread& t : team) t.join();
+  EXPECT_GE(seen, spinners + 1);
+  EXPECT_GE(threads, 1u);
+  EXPECT_LE(threads, bench::machine_cores());
+}

@@ -3,8 +3,8 @@
 // own range of the output and keeps its own copy of the chained state.
 //
 // `threads` 0 means one thread per core of the machine, less the cores that
-// other programs keep busy (the one-minute load average); any count gives the
-// same bytes. A command resolves it once, with worker_threads, and runs with
+// other programs keep busy when the command starts; any count gives the same
+// bytes. A command resolves it once, with worker_threads, and runs with
 // that count to its end.
 #pragma once
 
@@ -21,8 +21,17 @@ namespace bench {
 unsigned machine_cores();
 
 // The number of threads a request of `threads` runs on: the count itself, or
-// for 0 the cores free at the time of the call.
+// for 0 the cores free at the time of the call: the cores this process may
+// use less its share of the threads that other programs have running then.
 unsigned worker_threads(unsigned threads);
+
+// The parts of that count. The running-thread count of a /proc/loadavg text
+// (0 when it does not parse); the number of this process's threads that are
+// running or runnable; and the share of `others` busy threads, spread over
+// `online` cores, that falls on the `cores` this process may use (rounded).
+unsigned running_in_loadavg(const char* text);
+unsigned own_running_threads();
+unsigned busy_share(unsigned others, unsigned cores, unsigned online);
 
 // Plaintext block i of a bulk stream: for the fixed and variable cascades the
 // 64-bit number i, its lower half in bytes 0..3 and its upper half in bytes
