@@ -85,7 +85,7 @@ namespace {
 unsigned others_running() {
   unsigned least = ~0u;
   for (int look = 0; look < 3; ++look) {
-    if (look > 0) usleep(500);
+    if (look > 0) usleep(200);
     const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     char buf[128];
