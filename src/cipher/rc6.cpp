@@ -128,7 +128,7 @@ void rc6_decrypt(const RC6_CTX* ctx, const uint8_t* in, uint8_t* out) {
   uint32_t C = sorvex::load_le32(in + 8) - S[43];
   uint32_t D = sorvex::load_le32(in + 12);
 
-  // The first two rounds read A2 and C2 and set B2 and D2.
+  // The first round reads A2 and C2 and sets B2 and D2.
   uint32_t A2 = 2 * A + 1, B2 = 0, C2 = 2 * C + 1, D2 = 0;
 #define DR(a, b, c, d, j) dec_round(a, a##2, b, b##2, c, c##2, d, d##2, S + j)
   DR(D, A, B, C, 40);  DR(C, D, A, B, 38);  DR(B, C, D, A, 36);  DR(A, B, C, D, 34);
