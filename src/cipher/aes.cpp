@@ -327,9 +327,13 @@ int32_t aes_key_setup(AES_CTX* ctx, const uint8_t* key, int32_t key_bits) {
   return 0;
 }
 
-void aes_encrypt(const AES_CTX* ctx, uint8_t* block) { active_path().encrypt(ctx, block); }
+void aes_encrypt(const AES_CTX* ctx, uint8_t* block) {
+  sorvex::call_path<sorvex::kAesFamily, sorvex::kAesPaths, &sorvex::AesPath::encrypt>(ctx, block);
+}
 
-void aes_decrypt(const AES_CTX* ctx, uint8_t* block) { active_path().decrypt(ctx, block); }
+void aes_decrypt(const AES_CTX* ctx, uint8_t* block) {
+  sorvex::call_path<sorvex::kAesFamily, sorvex::kAesPaths, &sorvex::AesPath::decrypt>(ctx, block);
+}
 
 // ---- Slot adapters ----------------------------------------------------------
 

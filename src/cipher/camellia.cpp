@@ -161,16 +161,16 @@ void camellia_key_setup(int32_t key_bits, const uint8_t* key, CAMELLIA_KEY_TABLE
 }
 
 void camellia_encrypt_128(const CAMELLIA_KEY_TABLE table, uint32_t* words4) {
-  active_path().encrypt_128(table, words4);
+  sorvex::call_path<sorvex::kCamelliaFamily, sorvex::kCamelliaPaths, &sorvex::CamelliaPath::encrypt_128>(table, words4);
 }
 void camellia_decrypt_128(const CAMELLIA_KEY_TABLE table, uint32_t* words4) {
-  active_path().decrypt_128(table, words4);
+  sorvex::call_path<sorvex::kCamelliaFamily, sorvex::kCamelliaPaths, &sorvex::CamelliaPath::decrypt_128>(table, words4);
 }
 void camellia_encrypt_256(const CAMELLIA_KEY_TABLE table, uint32_t* words4) {
-  active_path().encrypt_256(table, words4);
+  sorvex::call_path<sorvex::kCamelliaFamily, sorvex::kCamelliaPaths, &sorvex::CamelliaPath::encrypt_256>(table, words4);
 }
 void camellia_decrypt_256(const CAMELLIA_KEY_TABLE table, uint32_t* words4) {
-  active_path().decrypt_256(table, words4);
+  sorvex::call_path<sorvex::kCamelliaFamily, sorvex::kCamelliaPaths, &sorvex::CamelliaPath::decrypt_256>(table, words4);
 }
 
 // ---- Slot adapters ----------------------------------------------------------
@@ -183,12 +183,14 @@ int32_t cipher_slot_camellia_key_setup(const uint8_t* key16, void* key_ctx) {
 // The input block read as four words into a private array (inside the
 // path's bytes form), Camellia on it, the words written to the output block.
 int32_t cipher_slot_camellia_encrypt(const void* key_ctx, uint8_t* in16, uint8_t* out16) {
-  active_path().encrypt_128_bytes(static_cast<const uint32_t*>(key_ctx), in16, out16);
+  sorvex::call_path<sorvex::kCamelliaFamily, sorvex::kCamelliaPaths, &sorvex::CamelliaPath::encrypt_128_bytes>(
+      static_cast<const uint32_t*>(key_ctx), static_cast<const uint8_t*>(in16), out16);
   return 0;
 }
 
 int32_t cipher_slot_camellia_decrypt(const void* key_ctx, uint8_t* in16, uint8_t* out16) {
-  active_path().decrypt_128_bytes(static_cast<const uint32_t*>(key_ctx), in16, out16);
+  sorvex::call_path<sorvex::kCamelliaFamily, sorvex::kCamelliaPaths, &sorvex::CamelliaPath::decrypt_128_bytes>(
+      static_cast<const uint32_t*>(key_ctx), static_cast<const uint8_t*>(in16), out16);
   return 0;
 }
 

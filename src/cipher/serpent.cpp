@@ -790,9 +790,13 @@ inline const sorvex::SerpentPath& active_path() {
 
 }  // namespace
 
-void serpent_encrypt(const SERPENT_CTX* ctx, uint8_t* block) { active_path().encrypt(ctx, block); }
+void serpent_encrypt(const SERPENT_CTX* ctx, uint8_t* block) {
+  sorvex::call_path<sorvex::kSerpentFamily, sorvex::kSerpentPaths, &sorvex::SerpentPath::encrypt>(ctx, block);
+}
 
-void serpent_decrypt(const SERPENT_CTX* ctx, uint8_t* block) { active_path().decrypt(ctx, block); }
+void serpent_decrypt(const SERPENT_CTX* ctx, uint8_t* block) {
+  sorvex::call_path<sorvex::kSerpentFamily, sorvex::kSerpentPaths, &sorvex::SerpentPath::decrypt>(ctx, block);
+}
 
 // ---- Slot adapters ----------------------------------------------------------
 

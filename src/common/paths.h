@@ -98,6 +98,25 @@ inline int path_index(const PathFamily& family) {
   return detail::choose_path(family);
 }
 
+namespace detail {
+template <const PathFamily& Family, const auto& Paths, auto Member, typename... Args>
+__attribute__((noinline, cold)) void call_path_first_use(Args... args) {
+  (Paths[choose_path(Family)].*Member)(args...);
+}
+}  // namespace detail
+
+// Calls member `Member` of the chosen path of `Family` (in its table `Paths`)
+// with `args`. The first use, which makes the choice, runs in a function of
+// its own; so once the choice is made the call is a load, a test and a jump
+// into the path, without the stack frame that a call to the chooser on the
+// way would cost every call of a one-block cipher.
+template <const PathFamily& Family, const auto& Paths, auto Member, typename... Args>
+inline void call_path(Args... args) {
+  const uint8_t v = detail::g_path_ready[static_cast<int>(Family.id)].load(std::memory_order_acquire);
+  if (__builtin_expect(v == 0, 0)) return detail::call_path_first_use<Family, Paths, Member, Args...>(args...);
+  (Paths[v - 1].*Member)(args...);
+}
+
 // The full record of the choice (making it if not made yet).
 const PathChoice& path_choice(const PathFamily& family);
 
