@@ -163,7 +163,7 @@ void side_by_side(benchmark::State& state, Job job, const std::function<void(uns
 
 constexpr unsigned kStreamMiBPerThread = 4;
 
-void bulk_scaling(benchmark::State& state, bench::CascadeForm form) {
+void bulk_scaling(benchmark::State& state, TARNIX_FORM form) {
   TARNIX_CTX ctx{};
   if (TARNIX_key_setup(perf::kCascadeKey, &ctx, perf::kCascadeKeyBits, perf::kBlockComplexity) != 0) {
     state.SkipWithError("key setup failed");
@@ -274,8 +274,8 @@ void file_decrypt_scaling(benchmark::State& state) {
       state, [&](unsigned threads) { return files.decrypt(threads); }, {}, [&] { files.remove_output(false); });
 }
 
-BENCHMARK_CAPTURE(bulk_scaling, fixed, bench::CascadeForm::Fixed)->Name("scaling/fixed/ours")->UseManualTime()->Iterations(8);
-BENCHMARK_CAPTURE(bulk_scaling, var, bench::CascadeForm::Variable)->Name("scaling/var/ours")->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(bulk_scaling, fixed, TARNIX_FORM::Fixed)->Name("scaling/fixed/ours")->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(bulk_scaling, var, TARNIX_FORM::Variable)->Name("scaling/var/ours")->UseManualTime()->Iterations(8);
 BENCHMARK(file_decrypt_scaling)
     ->Name("scaling/file-decrypt/ours")
     ->UseManualTime()
@@ -294,7 +294,7 @@ struct NullWindow : bench::WindowOps {
 
 constexpr size_t kGiB = 1u << 30;
 
-void bulk_gigabyte(benchmark::State& state, bench::CascadeForm form) {
+void bulk_gigabyte(benchmark::State& state, TARNIX_FORM form) {
   bench::BulkOptions options;
   options.bytes = kGiB;
   for (auto _ : state) {
@@ -350,10 +350,10 @@ namespace perf {
 
 void register_throughput_benchmarks() {
   benchmark::RegisterBenchmark("throughput/bulk-cascade-1GiB/ours",
-                               [](benchmark::State& s) { bulk_gigabyte(s, bench::CascadeForm::Fixed); })
+                               [](benchmark::State& s) { bulk_gigabyte(s, TARNIX_FORM::Fixed); })
       ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("throughput/bulk-var-1GiB/ours",
-                               [](benchmark::State& s) { bulk_gigabyte(s, bench::CascadeForm::Variable); })
+                               [](benchmark::State& s) { bulk_gigabyte(s, TARNIX_FORM::Variable); })
       ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("throughput/file-encrypt-1GiB/ours", [](benchmark::State& s) { file_gigabyte(s, true); })
       ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);

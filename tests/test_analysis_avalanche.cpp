@@ -21,7 +21,7 @@ analysis::AvalancheOptions small_run(uint64_t seed, unsigned threads) {
 }
 
 TEST(Avalanche, SameSeedSameMatricesOnAnyThreadCount) {
-  for (bench::CascadeForm form : {bench::CascadeForm::Fixed, bench::CascadeForm::Chained}) {
+  for (TARNIX_FORM form : {TARNIX_FORM::Fixed, TARNIX_FORM::Chained}) {
     analysis::AvalancheReport one, three, other;
     ASSERT_EQ(analysis::run_avalanche(form, small_run(7, 1), &one), analysis::AvalancheResult::Done);
     ASSERT_EQ(analysis::run_avalanche(form, small_run(7, 3), &three), analysis::AvalancheResult::Done);
@@ -63,7 +63,7 @@ TEST(Avalanche, SummaryFiguresOfAHandMadeMatrix) {
 TEST(Avalanche, CancelStopsTheRun) {
   std::atomic<bool> cancel{true};
   analysis::AvalancheReport r;
-  EXPECT_EQ(analysis::run_avalanche(bench::CascadeForm::Fixed, small_run(1, 2), &r, nullptr, &cancel),
+  EXPECT_EQ(analysis::run_avalanche(TARNIX_FORM::Fixed, small_run(1, 2), &r, nullptr, &cancel),
             analysis::AvalancheResult::Cancelled);
 }
 

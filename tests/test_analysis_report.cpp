@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "analysis/atomic_file.h"
+#include "io/atomic_output.h"
 #include "analysis/avalanche.h"
 #include "analysis/report_html.h"
 #include "analysis/stream.h"
@@ -45,7 +45,7 @@ TEST(Report, AvalancheReportHoldsEverySection) {
   analysis::AvalancheOptions o;
   o.samples = 2;
   analysis::AvalancheReport report;
-  ASSERT_EQ(analysis::run_avalanche(bench::CascadeForm::Variable, o, &report), analysis::AvalancheResult::Done);
+  ASSERT_EQ(analysis::run_avalanche(TARNIX_FORM::Variable, o, &report), analysis::AvalancheResult::Done);
   const std::string html = analysis::avalanche_report_html(report);
   expect_self_contained(html);
   for (const char* id :
@@ -66,22 +66,29 @@ size_t entries_in(const std::string& folder) {
 TEST(Report, WrittenAtomically) {
   analysis_test::TempDir dir;
   const std::string target = dir.file("r.html");
-  int error = 0;
-  ASSERT_TRUE(analysis::write_file_atomically(target, "first", &error));
-  ASSERT_TRUE(analysis::write_file_atomically(target, "second", &error));
+  io::PathFailure failure;
+  ASSERT_TRUE(io::write_file_atomically(target, "first", nullptr, &failure));
+  ASSERT_TRUE(io::write_file_atomically(target, "second", nullptr, &failure));
   EXPECT_EQ(analysis_test::read_file(target), "second");
   EXPECT_EQ(entries_in(dir.file("")), 1u);  // no temporary file is left behind
   // A folder that does not exist: nothing is written and the error is told.
-  EXPECT_FALSE(analysis::write_file_atomically(dir.file("missing/r.html"), "x", &error));
-  EXPECT_EQ(error, ENOENT);
-  // A target that is a folder: the rename fails, the temporary file goes.
+  EXPECT_FALSE(io::write_file_atomically(dir.file("missing/r.html"), "x", nullptr, &failure));
+  EXPECT_EQ(failure.error, ENOENT);
+  // A target that is a folder is refused; what it holds stays.
   const std::string folder = dir.file("folder");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   const std::string inside = folder + "/keep";
   analysis_test::write_file(inside, {'k'});
-  EXPECT_FALSE(analysis::write_file_atomically(folder, "x", &error));
+  EXPECT_FALSE(io::write_file_atomically(folder, "x", nullptr, &failure));
+  EXPECT_EQ(failure.error, EISDIR);
   EXPECT_EQ(analysis_test::read_file(inside), "k");
   EXPECT_EQ(entries_in(dir.file("")), 2u);
+  // The input itself is never the output.
+  struct stat input {};
+  ASSERT_EQ(stat(inside.c_str(), &input), 0);
+  EXPECT_FALSE(io::write_file_atomically(inside, "x", &input, &failure));
+  EXPECT_EQ(failure.problem, io::PathProblem::OutputIsInput);
+  EXPECT_EQ(analysis_test::read_file(inside), "k");
 }
 
 TEST(Report, FromTheCommandLinePipe) {

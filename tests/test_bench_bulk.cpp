@@ -82,13 +82,13 @@ std::vector<Bytes> expected_first_blocks() {
 // The bench's 64 Mbyte stream of `form` as the one-block operations make it,
 // one call per block; with `step` above 1 only every step-th block is made
 // (the fixed and variable forms, whose blocks stand alone), the others zero.
-Bytes one_block_stream(bench::CascadeForm form, uint32_t step = 1) {
+Bytes one_block_stream(TARNIX_FORM form, uint32_t step = 1) {
   uint8_t key[bench::kBenchKeyBytes];
   bench::make_bench_key(key);
   TARNIX_CTX ctx{};
   EXPECT_EQ(TARNIX_key_setup(key, &ctx, 1024, 65535), 0);
   TARNIX_CBC_start(&ctx, 0);
-  const bench::CascadeEncryptFn encrypt = bench::cascade_encrypt_fn(form);
+  const TARNIX_CASCADE_FN encrypt = TARNIX_form_encrypt(form);
   Bytes stream(16ull * bench::kSorvexBlocks);
   for (uint32_t i = 0; i < bench::kSorvexBlocks; i += step) {
     uint8_t block[16];
@@ -102,9 +102,9 @@ Bytes one_block_stream(bench::CascadeForm form, uint32_t step = 1) {
 // The files of the multi-core runs equal the one-block streams: whole in
 // optimised builds, sampled under the sanitizers (where the chained stream,
 // whose blocks depend on all before, is left to the first blocks' check).
-void expect_one_block_stream(bench::CascadeForm form, const Bytes& file) {
+void expect_one_block_stream(TARNIX_FORM form, const Bytes& file) {
 #ifdef __SANITIZE_ADDRESS__
-  if (form == bench::CascadeForm::Chained) return;
+  if (form == TARNIX_FORM::Chained) return;
   constexpr uint32_t step = 4099;
   const Bytes sampled = one_block_stream(form, step);
   for (size_t i = 0; i < bench::kSorvexBlocks; i += step) {
@@ -142,7 +142,7 @@ TEST_F(Bulk, ThreeFormsWriteTheirOwn64MbyteFileWithProgressPerMegabyte) {
     files.push_back(read_file(bulk_file()));
     ASSERT_EQ(files.back().size(), 67108864u);
     EXPECT_EQ(Bytes(files.back().begin(), files.back().begin() + 32), first_blocks[form]);
-    expect_one_block_stream(static_cast<bench::CascadeForm>(form), files.back());
+    expect_one_block_stream(static_cast<TARNIX_FORM>(form), files.back());
   }
   EXPECT_NE(files[0], files[1]);
   EXPECT_NE(files[0], files[2]);
@@ -184,7 +184,7 @@ TEST_F(Bulk, WriteFailureLeavesThePreviousFile) {
   limited.rlim_cur = 3 * 1048576 + 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   RecordingWindow window;
-  const bool ok = bench::bulk_encrypt_to_path(window, bench::CascadeForm::Fixed, target);
+  const bool ok = bench::bulk_encrypt_to_path(window, TARNIX_FORM::Fixed, target);
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(ok);
   EXPECT_EQ(window.repaints.size(), 3u);
@@ -200,7 +200,7 @@ TEST_F(Bulk, WriteFailureLeavesThePreviousFile) {
   ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
   // Through a link of the test's own, so that a fault removes the link, not the device.
   RecordingWindow device_window;
-  EXPECT_FALSE(bench::bulk_encrypt_to_path(device_window, bench::CascadeForm::Fixed, link));
+  EXPECT_FALSE(bench::bulk_encrypt_to_path(device_window, TARNIX_FORM::Fixed, link));
   EXPECT_EQ(device_window.last_status(), L"Could not write the bulk output file " +
                                              std::wstring(link.begin(), link.end()) + L" (No space left on device).");
   EXPECT_EQ(lstat(link.c_str(), &st), 0);

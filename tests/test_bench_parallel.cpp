@@ -23,7 +23,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using bench::CascadeForm;
+
 
 constexpr uint64_t k2to32 = 1ull << 32;
 const unsigned kThreadCounts[] = {1, 2, 5, 0};
@@ -60,16 +60,16 @@ TEST(BulkStream, CounterBlocksCarryTheUpperHalfIntoBytesFourToSeven) {
   };
   for (const Case& c : cases) {
     uint8_t block[16];
-    bench::bulk_plaintext_block(CascadeForm::Fixed, c.i, block);
+    bench::bulk_plaintext_block(TARNIX_FORM::Fixed, c.i, block);
     EXPECT_EQ(Bytes(block, block + 16), c.block) << c.i;
-    bench::bulk_plaintext_block(CascadeForm::Chained, c.i, block);
+    bench::bulk_plaintext_block(TARNIX_FORM::Chained, c.i, block);
     EXPECT_EQ(Bytes(block, block + 16), Bytes(16, 0)) << c.i;
   }
   // Below 2^32 the blocks are those of the bench's 64 Mbyte run.
   for (uint32_t i : {0u, 1u, 4194303u, 0xFFFFFFFFu}) {
     uint8_t ours[16], bench_block[16];
-    bench::bulk_plaintext_block(CascadeForm::Variable, i, ours);
-    bench::make_plaintext_block(CascadeForm::Variable, i, bench_block);
+    bench::bulk_plaintext_block(TARNIX_FORM::Variable, i, ours);
+    bench::make_plaintext_block(TARNIX_FORM::Variable, i, bench_block);
     EXPECT_EQ(0, std::memcmp(ours, bench_block, 16)) << i;
   }
 }
@@ -81,8 +81,8 @@ TEST(BulkStream, RangesAcrossTwoToTheThirtySecondEqualOneBlockCalls) {
   Keyed keyed;
   const uint64_t first = k2to32 - 300;
   const size_t blocks = 700;
-  for (CascadeForm form : {CascadeForm::Fixed, CascadeForm::Variable, CascadeForm::Chained}) {
-    const bench::CascadeEncryptFn one = bench::cascade_encrypt_fn(form);
+  for (TARNIX_FORM form : {TARNIX_FORM::Fixed, TARNIX_FORM::Variable, TARNIX_FORM::Chained}) {
+    const TARNIX_CASCADE_FN one = TARNIX_form_encrypt(form);
     for (unsigned threads : kThreadCounts) {
       SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", threads " << threads);
       TARNIX_CBC_start(&keyed.ctx, first);
@@ -144,7 +144,7 @@ TEST(ParallelPasses, WorkAlongsideAPassRunsOnceAndReportsItsResult) {
     std::function<void(TARNIX_CTX*, uint8_t*, size_t, unsigned)> plain;
     std::function<bool(TARNIX_CTX*, uint8_t*, size_t, unsigned, const Alongside&)> beside;
   };
-  const auto bulk_case = [](const char* name, CascadeForm form) {
+  const auto bulk_case = [](const char* name, TARNIX_FORM form) {
     return Case{name,
                 [form](TARNIX_CTX* c, uint8_t* p, size_t n, unsigned t) { bench::bulk_encrypt_blocks(c, form, 7, p, n, t); },
                 [form](TARNIX_CTX* c, uint8_t* p, size_t n, unsigned t, const Alongside& a) {
@@ -153,9 +153,9 @@ TEST(ParallelPasses, WorkAlongsideAPassRunsOnceAndReportsItsResult) {
   };
   const Case cases[] = {
       {"decrypt", bench::decrypt_chunk, bench::decrypt_chunk_alongside},
-      bulk_case("bulk fixed", CascadeForm::Fixed),
-      bulk_case("bulk variable", CascadeForm::Variable),
-      bulk_case("bulk chained", CascadeForm::Chained),
+      bulk_case("bulk fixed", TARNIX_FORM::Fixed),
+      bulk_case("bulk variable", TARNIX_FORM::Variable),
+      bulk_case("bulk chained", TARNIX_FORM::Chained),
   };
   Keyed keyed;
   for (const Case& c : cases) {

@@ -53,7 +53,7 @@ struct Script {
       ticks.pop_front();
       return t;
     };
-    e.encrypt_64mb = [this](bench::CascadeForm form, TARNIX_CTX& ctx) {
+    e.encrypt_64mb = [this](TARNIX_FORM form, TARNIX_CTX& ctx) {
       log.push_back(L"encrypt " + std::to_wstring(static_cast<int>(form)) + L" under: " + window.last_status());
       EXPECT_EQ(ctx.key_arena, nullptr);
       return key_setup_ok;
@@ -69,10 +69,10 @@ struct Script {
 };
 
 TEST(BenchTiming, CascadeSpeedTestsReport512MbitPerSecondForOneSecond) {
-  const std::pair<bench::CascadeForm, std::wstring> forms[] = {
-      {bench::CascadeForm::Fixed, L"TARNIX_encrypt_cascade"},
-      {bench::CascadeForm::Variable, L"TARNIX_encrypt_max_var_cascade"},
-      {bench::CascadeForm::Chained, L"TARNIX_CBC_encrypt_cascade"},
+  const std::pair<TARNIX_FORM, std::wstring> forms[] = {
+      {TARNIX_FORM::Fixed, L"TARNIX_encrypt_cascade"},
+      {TARNIX_FORM::Variable, L"TARNIX_encrypt_max_var_cascade"},
+      {TARNIX_FORM::Chained, L"TARNIX_CBC_encrypt_cascade"},
   };
   for (const auto& [form, name] : forms) {
     Script s;
@@ -92,7 +92,7 @@ TEST(BenchTiming, CascadeSpeedTestsReport512MbitPerSecondForOneSecond) {
 TEST(BenchTiming, SpansAcrossAWrapAndZeroSpansAreReported) {
   Script wrap;
   wrap.ticks = {0xFFFFFF38u, 0x000003B0u};  // 200 ms before the wrap, 944 after
-  bench::run_speed_test(wrap.window, bench::CascadeForm::Fixed, wrap.env());
+  bench::run_speed_test(wrap.window, TARNIX_FORM::Fixed, wrap.env());
   EXPECT_EQ(wrap.window.last_status(),
             L"Time to encrypt 64 Mbyte using Sorvex TARNIX_encrypt_cascade(): 1144 milliseconds => 4.475524e+02 Mbit/s");
 
@@ -137,7 +137,7 @@ TEST(BenchTiming, KeySetupWithoutMemoryIsReportedInsteadOfARate) {
   Script speed;
   speed.ticks = {0, 10};
   speed.key_setup_ok = false;
-  EXPECT_FALSE(bench::run_speed_test(speed.window, bench::CascadeForm::Chained, speed.env()));
+  EXPECT_FALSE(bench::run_speed_test(speed.window, TARNIX_FORM::Chained, speed.env()));
   EXPECT_EQ(speed.window.last_status(), L"Not enough memory for the key setup.");
 
   Script keys;

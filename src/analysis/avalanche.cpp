@@ -56,14 +56,14 @@ void count_difference(const uint8_t base[16], const uint8_t changed[16], unsigne
 
 // One block of the form under a keyed context: the chained form encrypts the
 // first block of a fresh chain.
-void encrypt_form(bench::CascadeForm form, TARNIX_CTX* ctx, const uint8_t plain[16], uint8_t out[16]) {
+void encrypt_form(TARNIX_FORM form, TARNIX_CTX* ctx, const uint8_t plain[16], uint8_t out[16]) {
   uint8_t in[16];
   std::memcpy(in, plain, 16);
-  if (form == bench::CascadeForm::Chained) {
+  if (form == TARNIX_FORM::Chained) {
     TARNIX_CBC_start(ctx, 0);
     TARNIX_CBC_encrypt_cascade(ctx, in, out);
   } else {
-    bench::cascade_encrypt_fn(form)(ctx, in, out);
+    TARNIX_form_encrypt(form)(ctx, in, out);
   }
 }
 
@@ -100,7 +100,7 @@ struct Partial {
 };
 
 // Sample s of the four matrices.
-void run_sample(bench::CascadeForm form, const AvalancheOptions& o, uint32_t s, Partial* part) {
+void run_sample(TARNIX_FORM form, const AvalancheOptions& o, uint32_t s, Partial* part) {
   const uint32_t key_bytes = o.key_bits / 8;
   uint8_t key[128], plain[16], base[16], changed[16], flipped[128];
   // The cipher, plaintext bits.
@@ -168,16 +168,7 @@ void finish_sac(SacMatrix* m) {
   m->mean_changed = static_cast<double>(m->changed_bits) / (n * kSacBits);
 }
 
-const char* avalanche_form_name(bench::CascadeForm form) {
-  switch (form) {
-    case bench::CascadeForm::Fixed: return "cascade";
-    case bench::CascadeForm::Variable: return "var";
-    case bench::CascadeForm::Chained: return "cbc";
-  }
-  return "";
-}
-
-AvalancheResult run_avalanche(bench::CascadeForm form, const AvalancheOptions& options, AvalancheReport* report,
+AvalancheResult run_avalanche(TARNIX_FORM form, const AvalancheOptions& options, AvalancheReport* report,
                               const AvalancheProgress& progress, const std::atomic<bool>* cancel) {
   unsigned threads = options.threads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "bench/workloads.h"
+#include "core/tarnix_forms.h"
 
 namespace analysis {
 
@@ -40,7 +40,7 @@ struct SacMatrix {
 };
 
 struct AvalancheReport {
-  bench::CascadeForm form = bench::CascadeForm::Fixed;
+  TARNIX_FORM form = TARNIX_FORM::Fixed;
   AvalancheOptions options;
   SacMatrix plaintext, key;          // the cipher
   SacMatrix aes_plaintext, aes_key;  // AES-128 under the same sampling
@@ -51,14 +51,11 @@ using AvalancheProgress = std::function<void(uint64_t done, uint64_t total)>;
 
 enum class AvalancheResult { Done, Cancelled, NoMemory };
 
-AvalancheResult run_avalanche(bench::CascadeForm form, const AvalancheOptions& options, AvalancheReport* report,
+AvalancheResult run_avalanche(TARNIX_FORM form, const AvalancheOptions& options, AvalancheReport* report,
                               const AvalancheProgress& progress = nullptr,
                               const std::atomic<bool>* cancel = nullptr);
 
 // Fills the summary figures of a matrix from its counts.
 void finish_sac(SacMatrix* m);
-
-// "cascade", "var", "cbc".
-const char* avalanche_form_name(bench::CascadeForm form);
 
 }  // namespace analysis

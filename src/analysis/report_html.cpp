@@ -106,7 +106,7 @@ double avalanche_colour_span(const AvalancheReport& r) {
 
 std::string avalanche_text(const AvalancheReport& r) {
   std::string t = format("Avalanche of %s: %u samples, complexity %u, %u-bit keys, seed %llu\n",
-                         avalanche_form_name(r.form), r.plaintext.samples, r.options.complexity, r.options.key_bits,
+                         TARNIX_form_name(r.form), r.plaintext.samples, r.options.complexity, r.options.key_bits,
                          static_cast<unsigned long long>(r.options.seed));
   t += matrix_line("plaintext bits", r.plaintext);
   t += matrix_line("key bits", r.key);
@@ -116,7 +116,7 @@ std::string avalanche_text(const AvalancheReport& r) {
 }
 
 std::string avalanche_report_html(const AvalancheReport& r) {
-  std::string h = page_open(std::string("Avalanche of the ") + avalanche_form_name(r.form) + " form");
+  std::string h = page_open(std::string("Avalanche of the ") + TARNIX_form_name(r.form) + " form");
   h += "<section id=\"avalanche-summary\">\n<h2>Summary</h2>\n";
   h += format("<p>%u samples, complexity %u, %u-bit keys, seed %llu. Each cell is the share of samples in which "
               "flipping the input bit changed the output bit; ideal is 0.5.</p>\n",

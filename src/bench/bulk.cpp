@@ -9,9 +9,9 @@
 #include <memory>
 #include <new>
 
-#include "bench/atomic_output.h"
+#include "io/atomic_output.h"
 #include "bench/parallel_blocks.h"
-#include "bench/posix_io.h"
+#include "io/posix_io.h"
 #include "bench/text.h"
 #include "bench/timing.h"
 
@@ -33,17 +33,17 @@ struct KeyRelease {
 };
 
 // The bench's own run keeps its texts; other lengths say their byte count.
-std::wstring bulk_start_text(CascadeForm form, const BulkOptions& options) {
-  const wchar_t* name = cascade_function_name(form);
-  if (options.endless) return format_text(L"Encrypting an endless stream using %ls() ..", name);
-  if (options.bytes == kBulkFileBytes) return format_text(L"Encrypting 64Mbyte using %ls() ..", name);
-  return format_text(L"Encrypting %llu bytes using %ls() ..", static_cast<unsigned long long>(options.bytes), name);
+std::wstring bulk_start_text(TARNIX_FORM form, const BulkOptions& options) {
+  const char* name = TARNIX_form_function_name(form);
+  if (options.endless) return format_text(L"Encrypting an endless stream using %s() ..", name);
+  if (options.bytes == kBulkFileBytes) return format_text(L"Encrypting 64Mbyte using %s() ..", name);
+  return format_text(L"Encrypting %llu bytes using %s() ..", static_cast<unsigned long long>(options.bytes), name);
 }
 
-std::wstring bulk_end_text(CascadeForm form, const BulkOptions& options) {
-  const wchar_t* name = cascade_function_name(form);
-  if (options.bytes == kBulkFileBytes) return format_text(L"Ready with encrypting 64Mbyte using %ls().", name);
-  return format_text(L"Ready with encrypting %llu bytes using %ls().", static_cast<unsigned long long>(options.bytes),
+std::wstring bulk_end_text(TARNIX_FORM form, const BulkOptions& options) {
+  const char* name = TARNIX_form_function_name(form);
+  if (options.bytes == kBulkFileBytes) return format_text(L"Ready with encrypting 64Mbyte using %s().", name);
+  return format_text(L"Ready with encrypting %llu bytes using %s().", static_cast<unsigned long long>(options.bytes),
                      name);
 }
 
@@ -55,7 +55,7 @@ std::wstring path_text(const std::string& path) {
   return wide;
 }
 
-bool bulk_run(WindowOps& window, CascadeForm form, const BulkTarget& target, const BulkOptions& options) {
+bool bulk_run(WindowOps& window, TARNIX_FORM form, const BulkTarget& target, const BulkOptions& options) {
   // Two buffers: one is written while the next is computed.
   std::unique_ptr<uint8_t[]> buffers(new (std::nothrow) uint8_t[2 * kBulkBufferBytes]);
   if (!buffers) {
@@ -70,9 +70,9 @@ bool bulk_run(WindowOps& window, CascadeForm form, const BulkTarget& target, con
     window.set_text(Control::Status, kKeySetupMemoryText);
     return false;
   }
-  if (form == CascadeForm::Chained) TARNIX_CBC_start(&ctx, 0);
+  if (form == TARNIX_FORM::Chained) TARNIX_CBC_start(&ctx, 0);
 
-  AtomicOutput file;
+  io::AtomicOutput file;
   int out = target.fd;
   if (out < 0) {
     if (target.make_folder) {
@@ -85,7 +85,7 @@ bool bulk_run(WindowOps& window, CascadeForm form, const BulkTarget& target, con
         }
       }
     }
-    PathFailure failure;
+    io::PathFailure failure;
     if (!file.open(target.path, nullptr, &failure)) {
       window.set_text(Control::Status, L"Could not create " + target.name + L" (" + path_failure_text(failure) + L").");
       return false;
@@ -123,7 +123,7 @@ bool bulk_run(WindowOps& window, CascadeForm form, const BulkTarget& target, con
   // A megabyte written to a regular file starts its way to the disk at once.
   const auto write_ready = [&] {
     if (ready_bytes == 0) return true;
-    if (!write_all(out, ready, static_cast<size_t>(ready_bytes), &error)) return false;
+    if (!io::write_all(out, ready, static_cast<size_t>(ready_bytes), &error)) return false;
     if (target.fd < 0) file.start_writeback(written, ready_bytes);
     return true;
   };
@@ -162,7 +162,7 @@ std::wstring file_name_text(const std::string& path) { return L"the bulk output 
 
 std::string bulk_output_path() { return home_folder() + "/rng_tests/sorvex.bin"; }
 
-bool bulk_encrypt_command(WindowOps& window, CascadeForm form, const BulkOptions& options) {
+bool bulk_encrypt_command(WindowOps& window, TARNIX_FORM form, const BulkOptions& options) {
   BulkTarget target;
   target.path = bulk_output_path();
   target.make_folder = true;
@@ -170,7 +170,7 @@ bool bulk_encrypt_command(WindowOps& window, CascadeForm form, const BulkOptions
   return bulk_run(window, form, target, options);
 }
 
-bool bulk_encrypt_to_path(WindowOps& window, CascadeForm form, const std::string& path,
+bool bulk_encrypt_to_path(WindowOps& window, TARNIX_FORM form, const std::string& path,
                           const BulkOptions& options) {
   BulkTarget target;
   target.path = path;
@@ -178,7 +178,7 @@ bool bulk_encrypt_to_path(WindowOps& window, CascadeForm form, const std::string
   return bulk_run(window, form, target, options);
 }
 
-bool bulk_encrypt_to_fd(WindowOps& window, CascadeForm form, int fd, const std::wstring& name,
+bool bulk_encrypt_to_fd(WindowOps& window, TARNIX_FORM form, int fd, const std::wstring& name,
                         const BulkOptions& options) {
   BulkTarget target;
   target.fd = fd;

@@ -32,15 +32,15 @@ std::string bulk_output_path();
 // text, one progress text per megabyte (each painted at once) and the end
 // text. On failure the status line says what failed, the previous file stays
 // as it was, and the result is false.
-bool bulk_encrypt_command(WindowOps& window, CascadeForm form, const BulkOptions& options = {});
+bool bulk_encrypt_command(WindowOps& window, TARNIX_FORM form, const BulkOptions& options = {});
 
 // The same bytes into a file of the caller's choosing (its folder must exist).
-bool bulk_encrypt_to_path(WindowOps& window, CascadeForm form, const std::string& path,
+bool bulk_encrypt_to_path(WindowOps& window, TARNIX_FORM form, const std::string& path,
                           const BulkOptions& options = {});
 
 // The same bytes into an open descriptor, such as standard output feeding a
 // randomness tester; `name` says in texts where the bytes went.
-bool bulk_encrypt_to_fd(WindowOps& window, CascadeForm form, int fd, const std::wstring& name,
+bool bulk_encrypt_to_fd(WindowOps& window, TARNIX_FORM form, int fd, const std::wstring& name,
                         const BulkOptions& options = {});
 
 }  // namespace bench

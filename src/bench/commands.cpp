@@ -28,13 +28,13 @@ void fill_input_fields(WindowOps& window, const std::wstring& key_text) {
   window.limit_text(Control::Key, kKeyFieldLimit);
 }
 
-void bulk_encrypt_cascade(WindowOps& window) { bulk_encrypt_command(window, CascadeForm::Fixed); }
-void bulk_encrypt_max_var_cascade(WindowOps& window) { bulk_encrypt_command(window, CascadeForm::Variable); }
-void bulk_encrypt_cbc(WindowOps& window) { bulk_encrypt_command(window, CascadeForm::Chained); }
+void bulk_encrypt_cascade(WindowOps& window) { bulk_encrypt_command(window, TARNIX_FORM::Fixed); }
+void bulk_encrypt_max_var_cascade(WindowOps& window) { bulk_encrypt_command(window, TARNIX_FORM::Variable); }
+void bulk_encrypt_cbc(WindowOps& window) { bulk_encrypt_command(window, TARNIX_FORM::Chained); }
 
-void speed_test_cascade(WindowOps& window) { run_speed_test(window, CascadeForm::Fixed, real_timing_env()); }
-void speed_test_max_var_cascade(WindowOps& window) { run_speed_test(window, CascadeForm::Variable, real_timing_env()); }
-void speed_test_cbc(WindowOps& window) { run_speed_test(window, CascadeForm::Chained, real_timing_env()); }
+void speed_test_cascade(WindowOps& window) { run_speed_test(window, TARNIX_FORM::Fixed, real_timing_env()); }
+void speed_test_max_var_cascade(WindowOps& window) { run_speed_test(window, TARNIX_FORM::Variable, real_timing_env()); }
+void speed_test_cbc(WindowOps& window) { run_speed_test(window, TARNIX_FORM::Chained, real_timing_env()); }
 void key_setup_speed_test(WindowOps& window) { run_key_setup_timing(window, real_timing_env()); }
 void aes_speed_test(WindowOps& window) { run_aes_speed_test(window, real_timing_env()); }
 void aes_key_setup_test(WindowOps& window) { run_aes_key_setup_timing(window, real_timing_env()); }

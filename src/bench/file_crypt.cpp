@@ -12,7 +12,7 @@
 
 #include "bench/key_input.h"
 #include "bench/parallel_blocks.h"
-#include "bench/posix_io.h"
+#include "io/posix_io.h"
 #include "bench/text.h"
 #include "core/tarnix.h"
 #include "common/bytes.h"
@@ -40,10 +40,10 @@ namespace {
 
 // The input: a regular file opened for reading, with its size and identity.
 struct InputFile {
-  FileDescriptor fd;
+  io::FileDescriptor fd;
   struct stat info {};
 
-  bool open(const std::string& path, PathFailure* failure) {
+  bool open(const std::string& path, io::PathFailure* failure) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
       failure->error = errno;
@@ -54,7 +54,7 @@ struct InputFile {
       return false;
     }
     if (!S_ISREG(before.st_mode)) {
-      failure->problem = PathProblem::NotRegular;
+      failure->problem = io::PathProblem::NotRegular;
       return false;
     }
     fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -63,7 +63,7 @@ struct InputFile {
       return false;
     }
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      failure->problem = PathProblem::NotRegular;
+      failure->problem = io::PathProblem::NotRegular;
       return false;
     }
     return true;
@@ -105,7 +105,7 @@ struct ReportSink {
   FileReport scratch;
   FileReport* report;
   explicit ReportSink(FileReport* given) : report(given ? given : &scratch) { *report = FileReport(); }
-  FileResult fail(FileResult result, const PathFailure& failure) {
+  FileResult fail(FileResult result, const io::PathFailure& failure) {
     report->os_error = failure.error;
     report->problem = failure.problem;
     return result;
@@ -121,13 +121,13 @@ struct ReportSink {
 FileResult encrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
                         int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads) {
   ReportSink sink(report);
-  PathFailure failure;
+  io::PathFailure failure;
   InputFile input;
   if (!input.open(to_utf8(input_name), &failure)) return sink.fail(FileResult::OpenInput, failure);
   const uint64_t length = static_cast<uint64_t>(input.info.st_size);
   sink.report->length = length;
 
-  AtomicOutput output;
+  io::AtomicOutput output;
   if (!output.open(to_utf8(output_name), &input.info, &failure)) return sink.fail(FileResult::CreateOutput, failure);
   sink.report->direct_output = output.direct();
   // With a second thread for the selectors, a group of chunks at a time gives
@@ -140,7 +140,7 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   int error = 0;
   uint8_t header[8];
   sorvex::store_le64(header, length);
-  if (!write_all(output.fd(), header, sizeof header, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
+  if (!io::write_all(output.fd(), header, sizeof header, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
   if (!worker.key(key, key_bits, wipe_after_setup)) return FileResult::KeySetupMemory;
 
   // Exactly `length` bytes are read: a file that grew since its length was
@@ -150,13 +150,13 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   uint64_t remaining = length;
   while (remaining > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(group_bytes, remaining));
-    const long long got = read_full(input.fd.get(), buffer, want, &error);
+    const long long got = io::read_full(input.fd.get(), buffer, want, &error);
     if (got != static_cast<long long>(want)) return sink.fail_errno(FileResult::ReadInput, got < 0 ? error : 0);
     const size_t whole = (want + 15) / 16 * 16;
     // The last block of the file is completed with zero bytes.
     std::memset(buffer + want, 0, whole - want);
     encrypt_chunk(&worker.ctx, buffer, whole / 16, threads);
-    if (!write_all(output.fd(), buffer, whole, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
+    if (!io::write_all(output.fd(), buffer, whole, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
     remaining -= want;
   }
   struct stat after {};
@@ -170,13 +170,13 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
 FileResult decrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
                         int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads) {
   ReportSink sink(report);
-  PathFailure failure;
+  io::PathFailure failure;
   InputFile input;
   if (!input.open(to_utf8(input_name), &failure)) return sink.fail(FileResult::OpenInput, failure);
 
   int error = 0;
   uint8_t header[8];
-  const long long got_header = read_full(input.fd.get(), header, sizeof header, &error);
+  const long long got_header = io::read_full(input.fd.get(), header, sizeof header, &error);
   if (got_header < 0) return sink.fail_errno(FileResult::ReadInput, error);
   // A file shorter than its header, a negative length, a body that is not
   // whole blocks or holds fewer than the length calls for: damaged or
@@ -193,7 +193,7 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
     sink.report->ignored_blocks = (size - needed) / 16;
   }
 
-  AtomicOutput output;
+  io::AtomicOutput output;
   if (!output.open(to_utf8(output_name), &input.info, &failure)) return sink.fail(FileResult::CreateOutput, failure);
   sink.report->direct_output = output.direct();
   threads = worker_threads(threads);
@@ -209,7 +209,7 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
     *filled = 0;
     while (*filled < group_chunks * kFileChunkBytes && unread > 0) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, unread));
-      const long long got = read_full(input.fd.get(), into + *filled, want, &error);
+      const long long got = io::read_full(input.fd.get(), into + *filled, want, &error);
       if (got != static_cast<long long>(want)) {
         if (got >= 0) error = 0;
         io_result = FileResult::ReadInput;
@@ -227,7 +227,7 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
     const uint64_t start = static_cast<uint64_t>(length) - remaining;
     for (size_t offset = 0; offset < filled && remaining > 0; offset += kFileChunkBytes) {
       const size_t keep = static_cast<size_t>(std::min<uint64_t>(std::min(kFileChunkBytes, filled - offset), remaining));
-      if (!write_all(output.fd(), from + offset, keep, &error)) {
+      if (!io::write_all(output.fd(), from + offset, keep, &error)) {
         io_result = FileResult::WriteOutput;
         return false;
       }
@@ -264,7 +264,7 @@ std::wstring file_output_name(const std::wstring& input_name, FileDirection dire
 
 std::wstring file_status_text(FileDirection direction, FileResult result, const FileReport& report) {
   const bool enc = direction == FileDirection::Encrypt;
-  const std::wstring because = path_failure_text(PathFailure{report.os_error, report.problem});
+  const std::wstring because = path_failure_text(io::PathFailure{report.os_error, report.problem});
   const std::wstring reason = report.os_error != 0 ? L" (" + because + L")" : L"";
   const std::wstring reason_line = because.empty() ? L"" : L"\n" + because + L".";
   const std::wstring output_kind = enc ? L"ciphertext" : L"plaintext";

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/atomic_output.h"
+#include "io/atomic_output.h"
 #include "bench/window_ops.h"
 
 namespace bench {
@@ -43,7 +43,7 @@ enum FileWarning : unsigned {
 // What a worker found besides its result.
 struct FileReport {
   int os_error = 0;      // errno value of a failed read, write, open or create
-  PathProblem problem = PathProblem::None;  // why an open or create failed, when no errno says it
+  io::PathProblem problem = io::PathProblem::None;  // why an open or create failed, when no errno says it
   bool direct_output = false;  // the output was written directly (FIFO, device)
   unsigned warnings = 0;       // FileWarning bits
   uint64_t length = 0;         // the plaintext length L of the file
@@ -74,7 +74,7 @@ KeyText key_from_text(const std::wstring& text, KeyBuffer* key);
 uint64_t encrypted_file_size(uint64_t plain_length);
 
 // The workers. Names are UTF-8 encoded for the file system. The input is only
-// read. The output appears complete or not at all (see AtomicOutput): on any
+// read. The output appears complete or not at all (see io::AtomicOutput): on any
 // failure the name keeps the file it held before. `report`, when given,
 // receives the reasons and warnings. `wipe_after_setup`, when given, is the
 // key buffer (kKeyBufferBytes), wiped as soon as the key setup has used it.

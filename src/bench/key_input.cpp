@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bench/file_crypt.h"
-#include "bench/posix_io.h"
+#include "io/posix_io.h"
 #include "bench/text.h"
 #include "common/bytes.h"
 
@@ -32,7 +32,7 @@ bool key_text_from_utf8_line(const std::string& line, std::wstring* key_text, st
 }
 
 bool read_key_file(const std::string& path, std::wstring* key_text, std::string* error) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  io::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!fd.is_open()) {
     *error = "cannot open the key file " + path + ": " + std::strerror(errno);
     return false;
@@ -45,7 +45,7 @@ bool read_key_file(const std::string& path, std::wstring* key_text, std::string*
   for (;;) {
     uint8_t byte;
     int read_error = 0;
-    const long long n = read_full(fd.get(), &byte, 1, &read_error);
+    const long long n = io::read_full(fd.get(), &byte, 1, &read_error);
     if (n < 0) {
       *error = "cannot read the key file " + path + ": " + std::strerror(read_error);
       ok = false;

@@ -116,9 +116,9 @@ unsigned worker_threads(unsigned threads) {
   return std::max(1u, cores > busy ? cores - busy : 1u);
 }
 
-void bulk_plaintext_block(CascadeForm form, uint64_t i, uint8_t block[16]) {
+void bulk_plaintext_block(TARNIX_FORM form, uint64_t i, uint8_t block[16]) {
   std::memset(block, 0, 16);
-  if (form == CascadeForm::Chained) return;
+  if (form == TARNIX_FORM::Chained) return;
   sorvex::store_le32(block, static_cast<uint32_t>(i));
   sorvex::store_le32(block + 4, static_cast<uint32_t>(i >> 32));
 }
@@ -140,18 +140,18 @@ bool chained_encrypt(TARNIX_CTX* ctx, ChainedInput input, const uint8_t* source,
 
 }  // namespace
 
-void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
+void bulk_encrypt_blocks(TARNIX_CTX* ctx, TARNIX_FORM form, uint64_t first, uint8_t* out, size_t blocks,
                          unsigned threads) {
   bulk_encrypt_blocks_alongside(ctx, form, first, out, blocks, threads, [] { return true; });
 }
 
-bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
+bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, TARNIX_FORM form, uint64_t first, uint8_t* out, size_t blocks,
                                    unsigned threads, const std::function<bool()>& alongside) {
-  if (form == CascadeForm::Chained) return chained_encrypt(ctx, zero_input, nullptr, out, blocks, threads, &alongside);
+  if (form == TARNIX_FORM::Chained) return chained_encrypt(ctx, zero_input, nullptr, out, blocks, threads, &alongside);
   bool side_ok = true;
   const TARNIX_CTX* const shared = ctx;
   const auto encrypt =
-      form == CascadeForm::Fixed ? TARNIX_encrypt_cascade_blocks : TARNIX_encrypt_max_var_cascade_blocks;
+      form == TARNIX_FORM::Fixed ? TARNIX_encrypt_cascade_blocks : TARNIX_encrypt_max_var_cascade_blocks;
   const long long batches = static_cast<long long>((blocks + kBatch - 1) / kBatch);
 #pragma omp parallel num_threads(threads_for(threads, blocks))
   {

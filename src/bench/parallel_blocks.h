@@ -37,7 +37,7 @@ unsigned busy_share(unsigned others, unsigned cores, unsigned online);
 // 64-bit number i, its lower half in bytes 0..3 and its upper half in bytes
 // 4..7, least significant byte first, zeros after it; for the chained cascade
 // all zeros. For i below 2^32 this is make_plaintext_block's block.
-void bulk_plaintext_block(CascadeForm form, uint64_t i, uint8_t block[16]);
+void bulk_plaintext_block(TARNIX_FORM form, uint64_t i, uint8_t block[16]);
 
 // The ciphertext of blocks [first, first + blocks) of a bulk stream under the
 // keyed `ctx`, into `out` (16 * blocks bytes). The fixed and variable forms
@@ -45,7 +45,7 @@ void bulk_plaintext_block(CascadeForm form, uint64_t i, uint8_t block[16]);
 // continues the context's own stream, whose block counter must be `first`
 // (the bench primes it with 0); each block chains to the one before, so it
 // runs on one thread, with the selectors made a batch ahead.
-void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
+void bulk_encrypt_blocks(TARNIX_CTX* ctx, TARNIX_FORM form, uint64_t first, uint8_t* out, size_t blocks,
                          unsigned threads);
 
 // bulk_encrypt_blocks, while one thread first runs `alongside` (the bulk
@@ -53,7 +53,7 @@ void bulk_encrypt_blocks(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint
 // chained form computes on one thread while another writes. `alongside` runs
 // exactly once, also on one thread (after which the blocks are computed), and
 // its result is returned.
-bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, CascadeForm form, uint64_t first, uint8_t* out, size_t blocks,
+bool bulk_encrypt_blocks_alongside(TARNIX_CTX* ctx, TARNIX_FORM form, uint64_t first, uint8_t* out, size_t blocks,
                                    unsigned threads, const std::function<bool()>& alongside);
 
 // The next `blocks` blocks of a file's chained stream, in place in `chunk`.

@@ -140,4 +140,10 @@ std::wstring error_text(int error_number) {
   return text;
 }
 
+std::wstring path_failure_text(const io::PathFailure& failure) {
+  std::wstring text;
+  from_utf8(io::failure_text(failure).c_str(), &text);
+  return text;
+}
+
 }  // namespace bench

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "io/atomic_output.h"
+
 namespace bench {
 
 // Every formatted status or result text fits a buffer of this many wide
@@ -38,5 +40,8 @@ std::string home_folder();
 
 // The text of an errno value, as a wide string.
 std::wstring error_text(int error_number);
+// The text of an output's failure ("Permission denied", "Not a regular
+// file", ...); empty when there is none.
+std::wstring path_failure_text(const io::PathFailure& failure);
 
 }  // namespace bench

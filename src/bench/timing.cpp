@@ -22,14 +22,14 @@ int64_t elapsed_ms(uint32_t start, uint32_t end) {
 
 namespace {
 
-bool real_encrypt_64mb(CascadeForm form, TARNIX_CTX& ctx) {
+bool real_encrypt_64mb(TARNIX_FORM form, TARNIX_CTX& ctx) {
   uint8_t key[kBenchKeyBytes];
   make_bench_key(key);
   // 128 bits: only the first 16 key bytes count; complexity 0 is raised to
   // the schedule's minimum.
   if (TARNIX_key_setup(key, &ctx, 128, 0) != 0) return false;
-  if (form == CascadeForm::Chained) TARNIX_CBC_start(&ctx, 0);
-  const CascadeEncryptFn encrypt = cascade_encrypt_fn(form);
+  if (form == TARNIX_FORM::Chained) TARNIX_CBC_start(&ctx, 0);
+  const TARNIX_CASCADE_FN encrypt = TARNIX_form_encrypt(form);
   uint8_t block[16];
   uint8_t out[16];
   for (uint32_t i = 0; i < kSorvexBlocks; ++i) {
@@ -86,9 +86,9 @@ TimingEnv real_timing_env() {
   return env;
 }
 
-bool run_speed_test(WindowOps& window, CascadeForm form, const TimingEnv& env) {
-  const wchar_t* name = cascade_function_name(form);
-  window.set_text(Control::Status, format_text(L"Encrypting 64 Mbyte using Sorvex %ls(). Please wait ...", name));
+bool run_speed_test(WindowOps& window, TARNIX_FORM form, const TimingEnv& env) {
+  const char* name = TARNIX_form_function_name(form);
+  window.set_text(Control::Status, format_text(L"Encrypting 64 Mbyte using Sorvex %s(). Please wait ...", name));
   TARNIX_CTX ctx{};
   const uint32_t start = env.tick_count();
   const bool keyed = env.encrypt_64mb(form, ctx);
@@ -100,7 +100,7 @@ bool run_speed_test(WindowOps& window, CascadeForm form, const TimingEnv& env) {
   }
   const int64_t t = elapsed_ms(start, end);
   window.set_text(Control::Status,
-                  format_text(L"Time to encrypt 64 Mbyte using Sorvex %ls(): %lld milliseconds => %e Mbit/s", name,
+                  format_text(L"Time to encrypt 64 Mbyte using Sorvex %s(): %lld milliseconds => %e Mbit/s", name,
                               static_cast<long long>(t), 512000.0 / as_double(t)));
   TARNIX_release_key(&ctx);
   return true;

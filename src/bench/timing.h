@@ -25,7 +25,7 @@ struct TimingEnv {
   // Key setup (128 bits of the bench key, complexity 0; the chained form then
   // primed with 0) and 4,194,304 plaintext blocks through the form's cascade.
   // False when the key setup could get no memory (no block is encrypted).
-  std::function<bool(CascadeForm form, TARNIX_CTX& ctx)> encrypt_64mb;
+  std::function<bool(TARNIX_FORM form, TARNIX_CTX& ctx)> encrypt_64mb;
   // `count` key setups of 128 bits at `complexity`, each released again.
   // False when one could get no memory.
   std::function<bool(uint32_t complexity, uint32_t count)> key_setups;
@@ -42,7 +42,7 @@ extern const wchar_t kKeySetupMemoryText[];
 // Each sets the start text, times its work and sets the result text. They
 // return false only when a key setup could get no memory; the status line
 // then says so.
-bool run_speed_test(WindowOps& window, CascadeForm form, const TimingEnv& env);
+bool run_speed_test(WindowOps& window, TARNIX_FORM form, const TimingEnv& env);
 bool run_key_setup_timing(WindowOps& window, const TimingEnv& env);
 bool run_aes_speed_test(WindowOps& window, const TimingEnv& env);
 bool run_aes_key_setup_timing(WindowOps& window, const TimingEnv& env);

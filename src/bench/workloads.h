@@ -1,21 +1,15 @@
-// The fixed inputs of the bench's bulk and timing commands: the three forms of
-// the cascade, their plaintext blocks, and the fixed keys.
+// The fixed inputs of the bench's bulk and timing commands: the plaintext
+// blocks of the three forms of the cascade, and the fixed keys.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "core/tarnix.h"
+#include "core/tarnix_forms.h"
 #include "common/bytes.h"
 
 namespace bench {
-
-enum class CascadeForm {
-  Fixed,     // TARNIX_encrypt_cascade, counter blocks
-  Variable,  // TARNIX_encrypt_max_var_cascade, counter blocks
-  Chained,   // TARNIX_CBC_encrypt_cascade, zero blocks
-};
 
 constexpr uint32_t kSorvexBlocks = 4194304;      // 64 Mbyte of 16-byte blocks
 constexpr uint32_t kAesBlocks = 16777216;        // 256 Mbyte
@@ -28,18 +22,13 @@ void make_bench_key(uint8_t key[kBenchKeyBytes]);
 // The fixed 32-byte AES key of the AES timings: byte i = i.
 void make_aes_bench_key(uint8_t key[kAesBenchKeyBytes]);
 
-using CascadeEncryptFn = void (*)(TARNIX_CTX* ctx, uint8_t* in, uint8_t* out);
-CascadeEncryptFn cascade_encrypt_fn(CascadeForm form);
-// "TARNIX_encrypt_cascade" and so on, as the status texts name them.
-const wchar_t* cascade_function_name(CascadeForm form);
-
 // Plaintext block i: for the fixed and variable cascades i as a 32-bit
 // little-endian number in bytes 0..3 and zeros after it; for the chained
 // cascade all zeros. Built afresh for every call, since the cascades wipe
 // their input block.
-inline void make_plaintext_block(CascadeForm form, uint32_t i, uint8_t block[16]) {
+inline void make_plaintext_block(TARNIX_FORM form, uint32_t i, uint8_t block[16]) {
   std::memset(block, 0, 16);
-  if (form != CascadeForm::Chained) sorvex::store_le32(block, i);
+  if (form != TARNIX_FORM::Chained) sorvex::store_le32(block, i);
 }
 
 }  // namespace bench

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/atomic_file.h"
 #include "analysis/avalanche.h"
 #include "analysis/report_html.h"
 #include "analysis/stream.h"
 #include "analysis/stream_text.h"
+#include "io/atomic_output.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ int report_option(const Args& args, size_t* i, std::string* path) {
 }
 
 bool write_report(const char* command, const std::string& path, const std::string& html) {
-  int error = 0;
-  if (!analysis::write_file_atomically(path, html, &error)) {
+  io::PathFailure failure;
+  if (!io::write_file_atomically(path, html, nullptr, &failure)) {
     std::fprintf(stderr, "sorvex-cli %s: cannot write the report %s: %s\n", command, path.c_str(),
-                 std::strerror(error));
+                 io::failure_text(failure).c_str());
     return false;
   }
   std::fprintf(stderr, "Report written to %s\n", path.c_str());
@@ -193,7 +193,7 @@ int cmd_avalanche(const Args& args) {
     uint64_t samples = options.samples, complexity = options.complexity, key_bits = options.key_bits,
              seed = options.seed;
     const Numeric numerics[] = {{"--samples", 1, 1000000, &samples},
-                                {"--complexity", 256, 65535, &complexity},
+                                {"--complexity", TARNIX_MIN_COMPLEXITY, TARNIX_MAX_COMPLEXITY, &complexity},
                                 {"--key-bits", 128, 1024, &key_bits},
                                 {"--seed", 0, UINT64_MAX, &seed}};
     bool matched = false;
@@ -225,12 +225,9 @@ int cmd_avalanche(const Args& args) {
     }
   }
   if (options.key_bits % 8 != 0) return usage("avalanche", "--key-bits must be a multiple of 8");
-  bench::CascadeForm form;
+  TARNIX_FORM form;
   if (!have_form) return usage("avalanche", "needs a FORM: cascade, var or cbc");
-  if (form_word == "cascade") form = bench::CascadeForm::Fixed;
-  else if (form_word == "var") form = bench::CascadeForm::Variable;
-  else if (form_word == "cbc") form = bench::CascadeForm::Chained;
-  else return usage("avalanche", "unknown FORM '" + form_word + "' (cascade, var or cbc)");
+  if (!TARNIX_form_from_name(form_word.c_str(), &form)) return usage("avalanche", "unknown FORM '" + form_word + "' (cascade, var or cbc)");
 
   analysis::AvalancheReport report;
   const bool tty = ::isatty(STDERR_FILENO) == 1;

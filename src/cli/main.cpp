@@ -312,12 +312,8 @@ int cmd_file(const std::string& command, const Args& args) {
 
 // ---- bulk
 
-bool parse_form(const std::string& word, bench::CascadeForm* form) {
-  if (word == "cascade") *form = bench::CascadeForm::Fixed;
-  else if (word == "var") *form = bench::CascadeForm::Variable;
-  else if (word == "cbc") *form = bench::CascadeForm::Chained;
-  else return false;
-  return true;
+bool parse_form(const std::string& word, TARNIX_FORM* form) {
+  return TARNIX_form_from_name(word.c_str(), form);
 }
 
 int cmd_bulk(const Args& args) {
@@ -351,7 +347,7 @@ int cmd_bulk(const Args& args) {
       have_form = true;
     }
   }
-  bench::CascadeForm form;
+  TARNIX_FORM form;
   if (!have_form) return usage_error("bulk", "needs a FORM: cascade, var or cbc");
   if (!parse_form(form_word, &form)) return usage_error("bulk", "unknown FORM '" + form_word + "' (cascade, var or cbc)");
   if (have_output && output.empty()) return usage_error("bulk", "--output needs a PATH or -");
@@ -385,9 +381,9 @@ int cmd_speed(const Args& args) {
     Run run;
   };
   static const Entry entries[] = {
-      {"cascade", [](bench::WindowOps& w, const bench::TimingEnv& e) { return bench::run_speed_test(w, bench::CascadeForm::Fixed, e); }},
-      {"var", [](bench::WindowOps& w, const bench::TimingEnv& e) { return bench::run_speed_test(w, bench::CascadeForm::Variable, e); }},
-      {"cbc", [](bench::WindowOps& w, const bench::TimingEnv& e) { return bench::run_speed_test(w, bench::CascadeForm::Chained, e); }},
+      {"cascade", [](bench::WindowOps& w, const bench::TimingEnv& e) { return bench::run_speed_test(w, TARNIX_FORM::Fixed, e); }},
+      {"var", [](bench::WindowOps& w, const bench::TimingEnv& e) { return bench::run_speed_test(w, TARNIX_FORM::Variable, e); }},
+      {"cbc", [](bench::WindowOps& w, const bench::TimingEnv& e) { return bench::run_speed_test(w, TARNIX_FORM::Chained, e); }},
       {"keysetup", bench::run_key_setup_timing},
       {"aes", bench::run_aes_speed_test},
       {"aes-keysetup", bench::run_aes_key_setup_timing},

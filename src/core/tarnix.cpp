@@ -145,7 +145,8 @@ int32_t setup_phase(KeySchedule& ks, const TarnixSlots& slots) {
     return -1;
   }
   ks.S = ctx->scratch;
-  ks.C = ks.C > 65535 ? 65535 : (ks.C < 256 ? 256 : ks.C);
+  if (ks.C > TARNIX_MAX_COMPLEXITY) ks.C = TARNIX_MAX_COMPLEXITY;
+  if (ks.C < TARNIX_MIN_COMPLEXITY) ks.C = TARNIX_MIN_COMPLEXITY;
   for (uint32_t i = 0; i < kWorkBytes; ++i) ks.W[i] = static_cast<uint8_t>(i + ks.L + ks.C);
   std::memcpy(ctx->hash_slot, slots.hash, sizeof ctx->hash_slot);
   std::memcpy(ctx->key_slot, slots.key, sizeof ctx->key_slot);

@@ -13,6 +13,10 @@ constexpr uint32_t TARNIX_KEY_CTX_BYTES = 1204;   // one key-context cell
 constexpr uint32_t TARNIX_SCRATCH_BYTES = 576;    // 32 derived keys + room for a 64-byte digest
 constexpr uint32_t TARNIX_ARENA_CELLS = 128;      // 8 cipher slots x 16 variants
 constexpr uint32_t TARNIX_ARENA_BYTES = TARNIX_ARENA_CELLS * TARNIX_KEY_CTX_BYTES;
+// The key schedule's complexity runs from 256 to 65535 (values outside are
+// clamped).
+constexpr uint32_t TARNIX_MIN_COMPLEXITY = 256;
+constexpr uint32_t TARNIX_MAX_COMPLEXITY = 65535;
 
 // Hash slot: digest of `length` bytes written to `output` (room for 64 bytes);
 // returns the fixed digest length in bytes.
@@ -43,7 +47,7 @@ struct TARNIX_CTX {
 };
 
 // Keys `ctx` with `key_bits` bits of `key` (key_bits >> 3 whole bytes are read)
-// at the given complexity (clamped to 256..65535). Returns 0; -1 when memory
+// at the given complexity (clamped to TARNIX_MIN_COMPLEXITY..TARNIX_MAX_COMPLEXITY). Returns 0; -1 when memory
 // cannot be had; -2 when the key is longer than the 512-byte work buffer
 // (key_bits >= 4104): such a key is refused before any key byte is read or any
 // memory obtained, and the context is left unkeyed (no arena, no scratch).

@@ -26,20 +26,13 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "analysis/atomic_file.h"
 #include "analysis/report_html.h"
 #include "analysis/stream_text.h"
 #include "analysis/svg.h"
 #include "bench/bulk.h"
+#include "io/atomic_output.h"
 
 namespace ui {
-
-namespace {
-
-const bench::CascadeForm kForms[] = {bench::CascadeForm::Fixed, bench::CascadeForm::Variable,
-                                     bench::CascadeForm::Chained};
-
-}  // namespace
 
 AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("sorvex analysis"));
@@ -56,13 +49,13 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   });
   cipher_choice_ = new QRadioButton(QStringLiteral("&Cipher form"), this);
   form_combo_ = new QComboBox(this);
-  form_combo_->addItems({QStringLiteral("cascade"), QStringLiteral("var"), QStringLiteral("cbc")});
+  for (TARNIX_FORM form : TARNIX_FORMS) form_combo_->addItem(QString::fromLatin1(TARNIX_form_name(form)));
   samples_spin_ = new QSpinBox(this);
   samples_spin_->setRange(1, 100000);
   samples_spin_->setValue(static_cast<int>(analysis::AvalancheOptions().samples));
   samples_spin_->setPrefix(QStringLiteral("samples "));
   complexity_spin_ = new QSpinBox(this);
-  complexity_spin_->setRange(256, 65535);
+  complexity_spin_->setRange(TARNIX_MIN_COMPLEXITY, TARNIX_MAX_COMPLEXITY);
   complexity_spin_->setValue(static_cast<int>(analysis::AvalancheOptions().complexity));
   complexity_spin_->setPrefix(QStringLiteral("complexity "));
   source->addWidget(file_choice_, 0, 0);
@@ -163,7 +156,7 @@ void AnalysisWindow::run() {
           Qt::QueuedConnection);
     });
   } else {
-    const bench::CascadeForm form = kForms[std::max(0, form_combo_->currentIndex())];
+    const TARNIX_FORM form = TARNIX_FORMS[std::max(0, form_combo_->currentIndex())];
     analysis::AvalancheOptions options;
     options.samples = static_cast<uint32_t>(samples_spin_->value());
     options.complexity = static_cast<uint32_t>(complexity_spin_->value());
@@ -262,11 +255,11 @@ void AnalysisWindow::save_report() {
   const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save report"), QStringLiteral("report.html"),
                                                     QStringLiteral("HTML (*.html)"));
   if (name.isEmpty()) return;
-  int error = 0;
-  if (analysis::write_file_atomically(name.toStdString(), report_html_, &error)) {
+  io::PathFailure failure;
+  if (io::write_file_atomically(name.toStdString(), report_html_, nullptr, &failure)) {
     status_->setText(QStringLiteral("Report written to %1").arg(name));
   } else {
-    status_->setText(QStringLiteral("Cannot write %1: %2").arg(name, QString::fromUtf8(std::strerror(error))));
+    status_->setText(QStringLiteral("Cannot write %1: %2").arg(name, QString::fromStdString(io::failure_text(failure))));
   }
 }
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/posix_io.h"
+#include "io/posix_io.h"
 
-namespace bench {
+namespace io {
 
 // Why a path cannot serve, when no errno value says it.
 enum class PathProblem {
@@ -31,10 +31,6 @@ struct PathFailure {
   int error = 0;
   PathProblem problem = PathProblem::None;
 };
-
-// The text of a failure ("Permission denied", "Not a regular file", ...);
-// empty when there is none.
-std::wstring path_failure_text(const PathFailure& failure);
 
 class AtomicOutput {
  public:
@@ -73,4 +69,14 @@ class AtomicOutput {
   bool direct_ = false;
 };
 
-}  // namespace bench
+// The text of a failure ("Permission denied", "Not a regular file", ...);
+// empty when there is none.
+std::string failure_text(const PathFailure& failure);
+
+// Writes `content` as the whole output `path` by the rules above (a report,
+// a JSON result): false with what failed in *failure, the name then keeping
+// what it held. `input`, when given, is refused as the output.
+bool write_file_atomically(const std::string& path, const std::string& content, const struct stat* input,
+                           PathFailure* failure);
+
+}  // namespace io

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bench {
+namespace io {
 
 // Writes all `length` bytes, going on after short writes and interruptions.
 // On failure returns false with the errno value in *error.
@@ -36,4 +36,4 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-}  // namespace bench
+}  // namespace io

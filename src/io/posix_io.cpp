@@ -1,10 +1,10 @@
-#include "bench/posix_io.h"
+#include "io/posix_io.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace bench {
+namespace io {
 
 bool write_all(int fd, const uint8_t* data, size_t length, int* error) {
   while (length > 0) {
@@ -55,4 +55,4 @@ bool FileDescriptor::close(int* error) {
   return true;
 }
 
-}  // namespace bench
+}  // namespace io

@@ -1,4 +1,4 @@
-#include "bench/atomic_output.h"
+#include "io/atomic_output.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,20 +10,18 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bench/text.h"
+namespace io {
 
-namespace bench {
-
-std::wstring path_failure_text(const PathFailure& failure) {
+std::string failure_text(const PathFailure& failure) {
   switch (failure.problem) {
     case PathProblem::NotRegular:
-      return L"Not a regular file";
+      return "Not a regular file";
     case PathProblem::OutputIsInput:
-      return L"The output name refers to the input file";
+      return "The output name refers to the input file";
     case PathProblem::None:
       break;
   }
-  return failure.error != 0 ? error_text(failure.error) : std::wstring();
+  return failure.error != 0 ? std::strerror(failure.error) : std::string();
 }
 
 namespace {
@@ -228,4 +226,18 @@ void AtomicOutput::discard() {
   temp_path_.clear();
 }
 
-}  // namespace bench
+bool write_file_atomically(const std::string& path, const std::string& content, const struct stat* input,
+                           PathFailure* failure) {
+  AtomicOutput out;
+  if (!out.open(path, input, failure)) return false;
+  int error = 0;
+  if (!write_all(out.fd(), reinterpret_cast<const uint8_t*>(content.data()), content.size(), &error) ||
+      !out.commit(&error)) {
+    out.discard();
+    failure->error = error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace io

@@ -1,0 +1,24 @@
+// The one thread policy of every parallel command: how many threads a run
+// uses when the user names no count, and how many it may be asked for.
+#pragma once
+
+namespace sorvex {
+
+// CPUs in the calling thread's affinity mask (taskset, cpusets, containers);
+// at least 1.
+unsigned affinity_cpus();
+
+// The largest count a command accepts for --threads: four times the CPUs it
+// may run on. More threads than that only cost memory and switches.
+unsigned max_threads();
+
+// The count OMP_NUM_THREADS asks for: its first comma-separated entry as a
+// positive decimal number; 0 when `text` is null, empty or anything else.
+unsigned omp_threads_from_text(const char* text);
+
+// Threads for a parallel run: `requested` when it is not 0 (a --threads
+// option), else OMP_NUM_THREADS when it names a count, else affinity_cpus().
+// Never more than max_threads().
+unsigned thread_count(unsigned requested = 0);
+
+}  // namespace sorvex

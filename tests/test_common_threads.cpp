@@ -1,0 +1,64 @@
+#include "common/threads.h"
+
+#include <sched.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Threads, OmpNumThreadsText) {
+  const struct {
+    const char* text;
+    unsigned count;
+  } cases[] = {
+      {nullptr, 0}, {"", 0},   {"4", 4},     {" 3 ", 3},  {"8,4,2", 8}, {"0", 0},
+      {"-2", 0},    {"2x", 0}, {"abc", 0},   {",4", 0},   {"99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sorvex::omp_threads_from_text(c.text), c.count) << (c.text ? c.text : "(null)");
+  }
+}
+
+// Runs `body` with the calling thread bound to its first allowed CPU and the
+// environment variable set to `omp` (or unset), then puts both back.
+template <class Body>
+void with_one_cpu(const char* omp, Body body) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &saved)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const char* old = getenv("OMP_NUM_THREADS");
+  const std::string kept = old ? old : "";
+  if (omp) setenv("OMP_NUM_THREADS", omp, 1);
+  else unsetenv("OMP_NUM_THREADS");
+  body();
+  if (old) setenv("OMP_NUM_THREADS", kept.c_str(), 1);
+  else unsetenv("OMP_NUM_THREADS");
+  sched_setaffinity(0, sizeof saved, &saved);
+}
+
+TEST(Threads, RequestThenEnvironmentThenAffinity) {
+  with_one_cpu(nullptr, [] {
+    EXPECT_EQ(sorvex::affinity_cpus(), 1u);
+    EXPECT_EQ(sorvex::max_threads(), 4u);
+    EXPECT_EQ(sorvex::thread_count(0), 1u);   // the affinity mask
+    EXPECT_EQ(sorvex::thread_count(3), 3u);   // an explicit count wins
+    EXPECT_EQ(sorvex::thread_count(99), 4u);  // bounded
+  });
+  with_one_cpu("2", [] {
+    EXPECT_EQ(sorvex::thread_count(0), 2u);   // OMP_NUM_THREADS before the mask
+    EXPECT_EQ(sorvex::thread_count(1), 1u);   // --threads before OMP_NUM_THREADS
+  });
+  with_one_cpu("junk", [] { EXPECT_EQ(sorvex::thread_count(0), 1u); });
+  with_one_cpu("64", [] { EXPECT_EQ(sorvex::thread_count(0), 4u); });
+}
+
+}  // namespace
