@@ -34,13 +34,13 @@ const Cipher kCiphers[] = {
     {"camellia", cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt_blocks,
      cipher_slot_camellia_decrypt_blocks, nullptr, nullptr},
     {"cast256", cipher_slot_cast256_key_setup, cipher_slot_cast256_encrypt_blocks,
-     cipher_slot_cast256_decrypt_blocks, nullptr, nullptr},
+     cipher_slot_cast256_decrypt_blocks, &sorvex::kCast256BlocksFamily, sorvex::kCast256BlocksPaths},
     {"serpent", cipher_slot_serpent_key_setup, cipher_slot_serpent_encrypt_blocks,
      cipher_slot_serpent_decrypt_blocks, &sorvex::kSerpentBlocksFamily, sorvex::kSerpentBlocksPaths},
     {"aes", cipher_slot_aes_key_setup, cipher_slot_aes_encrypt_blocks, cipher_slot_aes_decrypt_blocks,
      &sorvex::kAesBlocksFamily, sorvex::kAesBlocksPaths},
     {"twofish", cipher_slot_twofish_key_setup, cipher_slot_twofish_encrypt_blocks,
-     cipher_slot_twofish_decrypt_blocks, nullptr, nullptr},
+     cipher_slot_twofish_decrypt_blocks, &sorvex::kTwofishBlocksFamily, sorvex::kTwofishBlocksPaths},
 };
 
 void run_ours(benchmark::State& state, TARNIX_KEY_FN key, CIPHER_BLOCKS_FN fn) {

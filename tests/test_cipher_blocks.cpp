@@ -2,7 +2,9 @@
 // slot adapters: every form (the public one and each path of a family that
 // this processor runs) gives the bytes of that many slot calls, in place and
 // out of place, both ways, on random keys and over lengths around the vector
-// widths; and SORVEX_NO_HW and SORVEX_PATHS decide the paths behind the
+// widths; the published vectors, each block repeated over more than two
+// vector groups and a tail, give the published result on every path; and
+// SORVEX_NO_HW and SORVEX_PATHS decide the paths behind the
 // public forms.
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "bench/paths.h"
+#include "cipher_table.h"
 #include "cipher/cipher_blocks.h"
 #include "common/cpu.h"
 #include "common/paths.h"
@@ -43,7 +46,8 @@ const CipherCase kCiphers[] = {
     {"camellia", cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt, cipher_slot_camellia_decrypt,
      cipher_slot_camellia_encrypt_blocks, cipher_slot_camellia_decrypt_blocks, nullptr, nullptr},
     {"cast256", cipher_slot_cast256_key_setup, cipher_slot_cast256_encrypt, cipher_slot_cast256_decrypt,
-     cipher_slot_cast256_encrypt_blocks, cipher_slot_cast256_decrypt_blocks, nullptr, nullptr},
+     cipher_slot_cast256_encrypt_blocks, cipher_slot_cast256_decrypt_blocks, &sorvex::kCast256BlocksFamily,
+     sorvex::kCast256BlocksPaths},
     {"serpent", cipher_slot_serpent_key_setup, cipher_slot_serpent_encrypt, cipher_slot_serpent_decrypt,
      cipher_slot_serpent_encrypt_blocks, cipher_slot_serpent_decrypt_blocks, &sorvex::kSerpentBlocksFamily,
      sorvex::kSerpentBlocksPaths},
@@ -51,7 +55,8 @@ const CipherCase kCiphers[] = {
      cipher_slot_aes_encrypt_blocks, cipher_slot_aes_decrypt_blocks, &sorvex::kAesBlocksFamily,
      sorvex::kAesBlocksPaths},
     {"twofish", cipher_slot_twofish_key_setup, cipher_slot_twofish_encrypt, cipher_slot_twofish_decrypt,
-     cipher_slot_twofish_encrypt_blocks, cipher_slot_twofish_decrypt_blocks, nullptr, nullptr},
+     cipher_slot_twofish_encrypt_blocks, cipher_slot_twofish_decrypt_blocks, &sorvex::kTwofishBlocksFamily,
+     sorvex::kTwofishBlocksPaths},
 };
 
 const size_t kLengths[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 100};
@@ -125,6 +130,47 @@ size_t check_all_forms(uint32_t seed) {
 }
 
 TEST(CipherBlocks, EveryFormEqualsOneSlotCallPerBlock) { EXPECT_GT(check_all_forms(20261224), 0u); }
+
+// Each published vector of a cipher with many-blocks paths, its plaintext
+// repeated 37 times (two 16-lane groups and a tail), through every path this
+// processor runs: every block gives the published ciphertext, and decrypting
+// gives the plaintext back, in place; and each such path passes the known
+// answers it runs before it may be chosen.
+TEST(CipherBlocks, PublishedVectorsOnEveryPath) {
+  constexpr size_t kCopies = 37;
+  size_t ran = 0;
+  for (const CipherCase& c : kCiphers) {
+    if (c.family == nullptr) continue;
+    SCOPED_TRACE(c.name);
+    for (int p = 0; p < c.family->count; ++p) {
+      if (sorvex::cpu_has(c.family->paths[p].needs)) {
+        EXPECT_TRUE(c.family->paths[p].known_answers()) << c.family->paths[p].name;
+      }
+    }
+    const ciphertable::CipherRow& row = ciphertable::row(c.name);
+    for (const ciphertable::Vector& v : ciphertable::published(row)) {
+      SCOPED_TRACE(testhex::to_hex(v.key));
+      ciphertable::Ctx ctx;
+      row.key_setup(0, &ctx, v.key.data(), v.key.size());
+      Bytes plain, cipher;
+      for (size_t i = 0; i < kCopies; ++i) {
+        plain.insert(plain.end(), v.plain.begin(), v.plain.end());
+        cipher.insert(cipher.end(), v.cipher.begin(), v.cipher.end());
+      }
+      for (int p = 0; p < c.family->count; ++p) {
+        if (!sorvex::cpu_has(c.family->paths[p].needs)) continue;
+        SCOPED_TRACE(c.family->paths[p].name);
+        Bytes out(plain.size());
+        c.paths[p].encrypt(ctx.bytes, plain.data(), out.data(), kCopies);
+        EXPECT_EQ(out, cipher);
+        c.paths[p].decrypt(ctx.bytes, out.data(), out.data(), kCopies);
+        EXPECT_EQ(out, plain);
+        ++ran;
+      }
+    }
+  }
+  EXPECT_GT(ran, 0u);
+}
 
 // A run of this executable under the settings the parent gives; checks the
 // choice of each many-blocks family and the public forms under it.

@@ -62,7 +62,8 @@ const std::vector<const sorvex::PathFamily*>& path_families() {
   static const std::vector<const sorvex::PathFamily*> families = {
       &sorvex::kAesFamily,    &sorvex::kSerpentFamily, &sorvex::kCamelliaFamily, &sorvex::kWhirlpoolFamily,
       &sorvex::kRipemdFamily, &sorvex::kSha1Family,    &sorvex::kSha256Family,  &sorvex::kAesBlocksFamily,
-      &sorvex::kSerpentBlocksFamily, &sorvex::kRc6BlocksFamily};
+      &sorvex::kSerpentBlocksFamily, &sorvex::kRc6BlocksFamily, &sorvex::kTwofishBlocksFamily,
+      &sorvex::kCast256BlocksFamily};
   return families;
 }
 

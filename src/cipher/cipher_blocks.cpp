@@ -28,6 +28,32 @@ void in_place_loop(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t 
 void twofish_enc_one(const TWOFISH_CTX* c, uint8_t* b) { twofish_encrypt(c, b); }
 void twofish_dec_one(const TWOFISH_CTX* c, uint8_t* b) { twofish_decrypt(c, b); }
 
+void twofish_enc_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  const TWOFISH_CTX* ctx = static_cast<const TWOFISH_CTX*>(key_ctx);
+  if (blocks >= sorvex::kTwofishTableBlocks) {
+    sorvex::twofish_crypt_blocks_tables(ctx, in, out, blocks, false);
+  } else {
+    in_place_loop<TWOFISH_CTX, twofish_enc_one>(ctx, in, out, blocks);
+  }
+}
+
+void twofish_dec_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  const TWOFISH_CTX* ctx = static_cast<const TWOFISH_CTX*>(key_ctx);
+  if (blocks >= sorvex::kTwofishTableBlocks) {
+    sorvex::twofish_crypt_blocks_tables(ctx, in, out, blocks, true);
+  } else {
+    in_place_loop<TWOFISH_CTX, twofish_dec_one>(ctx, in, out, blocks);
+  }
+}
+
+void cast256_enc_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  sorvex::cast256_crypt_blocks_interleaved(static_cast<const CAST256_CTX*>(key_ctx), in, out, blocks, false);
+}
+
+void cast256_dec_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  sorvex::cast256_crypt_blocks_interleaved(static_cast<const CAST256_CTX*>(key_ctx), in, out, blocks, true);
+}
+
 void rc6_enc_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   const RC6_CTX* ctx = static_cast<const RC6_CTX*>(key_ctx);
   for (size_t i = 0; i < blocks; ++i) rc6_encrypt(ctx, in + 16 * i, out + 16 * i);
@@ -117,6 +143,68 @@ struct Rc6Check {
   static void dec(const void* c, const uint8_t* in, uint8_t* out) { rc6_decrypt(static_cast<const Ctx*>(c), in, out); }
 };
 
+struct TwofishCheck {
+  using Ctx = TWOFISH_CTX;
+  static constexpr const BlocksPath* kPaths = kTwofishBlocksPaths;
+  static bool published() { return twofish_self_test(); }
+  static void key(Ctx* c, const uint8_t* k) { twofish_key_setup(c, k); }
+  static void enc(const void* c, const uint8_t* in, uint8_t* out) {
+    std::memcpy(out, in, 16);
+    twofish_encrypt(static_cast<const Ctx*>(c), out);
+  }
+  static void dec(const void* c, const uint8_t* in, uint8_t* out) {
+    std::memcpy(out, in, 16);
+    twofish_decrypt(static_cast<const Ctx*>(c), out);
+  }
+};
+
+// RFC 2612's 128- and 256-bit vectors (zero block), every word byte-reversed
+// into this project's order.
+bool cast256_published() {
+  struct Vector {
+    uint8_t key[32];
+    int32_t key_bytes;
+    uint8_t cipher[16];
+  };
+  static const Vector kVectors[] = {
+      {{0x9e, 0xbb, 0x42, 0x23, 0x2c, 0x54, 0x38, 0xfa, 0x47, 0x56, 0xf7, 0x0a, 0x5d, 0x61, 0x9f, 0xf2},
+       16,
+       {0x89, 0xa0, 0x42, 0xc8, 0x20, 0x3d, 0xb4, 0x72, 0xd1, 0x91, 0x6c, 0x83, 0x6b, 0x0f, 0x53, 0xb7}},
+      {{0x9e, 0xbb, 0x42, 0x23, 0x2c, 0x54, 0x38, 0xfa, 0x83, 0xac, 0xd0, 0xbe, 0x98, 0xc2, 0x0a, 0x94,
+        0xce, 0x47, 0x7c, 0x8d, 0x46, 0x08, 0x49, 0x26, 0x13, 0xb5, 0xc1, 0x1c, 0x04, 0xb6, 0xe6, 0x7a},
+       32,
+       {0x38, 0x20, 0x6a, 0x4f, 0xb9, 0x97, 0x68, 0x28, 0x36, 0x01, 0x87, 0xc9, 0xfa, 0x17, 0x33, 0x55}},
+  };
+  bool ok = true;
+  for (const Vector& v : kVectors) {
+    CAST256_CTX ctx;
+    cast256_key_setup(&ctx, v.key, v.key_bytes);
+    uint8_t block[16] = {};
+    cast256_encrypt(&ctx, block);
+    ok = ok && std::memcmp(block, v.cipher, 16) == 0;
+    cast256_decrypt(&ctx, block);
+    const uint8_t zero[16] = {};
+    ok = ok && std::memcmp(block, zero, 16) == 0;
+    wipe(&ctx, sizeof ctx);
+  }
+  return ok;
+}
+
+struct Cast256Check {
+  using Ctx = CAST256_CTX;
+  static constexpr const BlocksPath* kPaths = kCast256BlocksPaths;
+  static bool published() { return cast256_published(); }
+  static void key(Ctx* c, const uint8_t* k) { cast256_key_setup(c, k, 16); }
+  static void enc(const void* c, const uint8_t* in, uint8_t* out) {
+    std::memcpy(out, in, 16);
+    cast256_encrypt(static_cast<const Ctx*>(c), out);
+  }
+  static void dec(const void* c, const uint8_t* in, uint8_t* out) {
+    std::memcpy(out, in, 16);
+    cast256_decrypt(static_cast<const Ctx*>(c), out);
+  }
+};
+
 template <class C, int I>
 bool blocks_known_answers() {
   if (!C::published()) return false;
@@ -165,6 +253,22 @@ constexpr PathInfo kRc6BlocksPathInfo[] = {
     {"portable", CpuFeature::none, blocks_known_answers<Rc6Check, 0>, blocks_job<Rc6Check, 0>},
     {"avx512", CpuFeature::avx512_vl, blocks_known_answers<Rc6Check, 1>, blocks_job<Rc6Check, 1>},
 };
+constexpr BlocksPath kTwofishBlocksPaths[] = {
+    {twofish_enc_portable, twofish_dec_portable},
+    {twofish_encrypt_blocks_avx512, twofish_decrypt_blocks_avx512},
+};
+constexpr PathInfo kTwofishBlocksPathInfo[] = {
+    {"portable", CpuFeature::none, blocks_known_answers<TwofishCheck, 0>, blocks_job<TwofishCheck, 0>},
+    {"avx512", CpuFeature::avx512_vl, blocks_known_answers<TwofishCheck, 1>, blocks_job<TwofishCheck, 1>},
+};
+constexpr BlocksPath kCast256BlocksPaths[] = {
+    {cast256_enc_portable, cast256_dec_portable},
+    {cast256_encrypt_blocks_avx512, cast256_decrypt_blocks_avx512},
+};
+constexpr PathInfo kCast256BlocksPathInfo[] = {
+    {"portable", CpuFeature::none, blocks_known_answers<Cast256Check, 0>, blocks_job<Cast256Check, 0>},
+    {"avx512", CpuFeature::avx512_vl, blocks_known_answers<Cast256Check, 1>, blocks_job<Cast256Check, 1>},
+};
 #else
 constexpr BlocksPath kAesBlocksPaths[] = {
     {in_place_loop<AES_CTX, aes_encrypt_portable>, in_place_loop<AES_CTX, aes_decrypt_portable>},
@@ -184,6 +288,18 @@ constexpr BlocksPath kRc6BlocksPaths[] = {
 constexpr PathInfo kRc6BlocksPathInfo[] = {
     {"portable", CpuFeature::none, blocks_known_answers<Rc6Check, 0>, blocks_job<Rc6Check, 0>},
 };
+constexpr BlocksPath kTwofishBlocksPaths[] = {
+    {twofish_enc_portable, twofish_dec_portable},
+};
+constexpr PathInfo kTwofishBlocksPathInfo[] = {
+    {"portable", CpuFeature::none, blocks_known_answers<TwofishCheck, 0>, blocks_job<TwofishCheck, 0>},
+};
+constexpr BlocksPath kCast256BlocksPaths[] = {
+    {cast256_enc_portable, cast256_dec_portable},
+};
+constexpr PathInfo kCast256BlocksPathInfo[] = {
+    {"portable", CpuFeature::none, blocks_known_answers<Cast256Check, 0>, blocks_job<Cast256Check, 0>},
+};
 #endif
 
 constexpr PathFamily kAesBlocksFamily = {Primitive::aes_blocks, kAesBlocksPathInfo,
@@ -192,6 +308,10 @@ constexpr PathFamily kSerpentBlocksFamily = {Primitive::serpent_blocks, kSerpent
                                              sizeof kSerpentBlocksPathInfo / sizeof kSerpentBlocksPathInfo[0]};
 constexpr PathFamily kRc6BlocksFamily = {Primitive::rc6_blocks, kRc6BlocksPathInfo,
                                          sizeof kRc6BlocksPathInfo / sizeof kRc6BlocksPathInfo[0]};
+constexpr PathFamily kTwofishBlocksFamily = {Primitive::twofish_blocks, kTwofishBlocksPathInfo,
+                                             sizeof kTwofishBlocksPathInfo / sizeof kTwofishBlocksPathInfo[0]};
+constexpr PathFamily kCast256BlocksFamily = {Primitive::cast256_blocks, kCast256BlocksPathInfo,
+                                             sizeof kCast256BlocksPathInfo / sizeof kCast256BlocksPathInfo[0]};
 
 }  // namespace sorvex
 
@@ -202,6 +322,12 @@ const sorvex::BlocksPath& serpent_path() {
   return sorvex::kSerpentBlocksPaths[sorvex::path_index(sorvex::kSerpentBlocksFamily)];
 }
 const sorvex::BlocksPath& rc6_path() { return sorvex::kRc6BlocksPaths[sorvex::path_index(sorvex::kRc6BlocksFamily)]; }
+const sorvex::BlocksPath& twofish_path() {
+  return sorvex::kTwofishBlocksPaths[sorvex::path_index(sorvex::kTwofishBlocksFamily)];
+}
+const sorvex::BlocksPath& cast256_path() {
+  return sorvex::kCast256BlocksPaths[sorvex::path_index(sorvex::kCast256BlocksFamily)];
+}
 
 }  // namespace
 
@@ -224,18 +350,10 @@ void rc6_decrypt_blocks(const RC6_CTX* ctx, const uint8_t* in, uint8_t* out, siz
   rc6_path().decrypt(ctx, in, out, blocks);
 }
 void twofish_encrypt_blocks(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  if (blocks >= sorvex::kTwofishTableBlocks) {
-    sorvex::twofish_crypt_blocks_tables(ctx, in, out, blocks, false);
-  } else {
-    in_place_loop<TWOFISH_CTX, twofish_enc_one>(ctx, in, out, blocks);
-  }
+  twofish_path().encrypt(ctx, in, out, blocks);
 }
 void twofish_decrypt_blocks(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  if (blocks >= sorvex::kTwofishTableBlocks) {
-    sorvex::twofish_crypt_blocks_tables(ctx, in, out, blocks, true);
-  } else {
-    in_place_loop<TWOFISH_CTX, twofish_dec_one>(ctx, in, out, blocks);
-  }
+  twofish_path().decrypt(ctx, in, out, blocks);
 }
 void seed_encrypt_blocks(const SEED_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   sorvex::seed_crypt_blocks_interleaved(ctx, in, out, blocks, false);
@@ -244,10 +362,10 @@ void seed_decrypt_blocks(const SEED_CTX* ctx, const uint8_t* in, uint8_t* out, s
   sorvex::seed_crypt_blocks_interleaved(ctx, in, out, blocks, true);
 }
 void cast256_encrypt_blocks(const CAST256_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  sorvex::cast256_crypt_blocks_interleaved(ctx, in, out, blocks, false);
+  cast256_path().encrypt(ctx, in, out, blocks);
 }
 void cast256_decrypt_blocks(const CAST256_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  sorvex::cast256_crypt_blocks_interleaved(ctx, in, out, blocks, true);
+  cast256_path().decrypt(ctx, in, out, blocks);
 }
 void anubis_encrypt_blocks(const ANUBIS_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   for (size_t i = 0; i < blocks; ++i) anubis_crypt(in + 16 * i, out + 16 * i, ctx->enc_round_keys, ctx->rounds);

@@ -6,12 +6,13 @@
 // slot does). `out` may equal `in` (in place); otherwise the two must not
 // overlap, and `in` is left unchanged. Nothing is allocated.
 //
-// AES, Serpent and RC6 have named paths of their own for these forms
-// (families aes_blocks, serpent_blocks and rc6_blocks, chosen by measurement
-// apart from the one-block paths); Twofish builds its key-dependent g tables
-// once per call of enough blocks; SEED and CAST-256 run four blocks at a time
-// so that their table lookups overlap, and so does Camellia on its portable
-// F function; Anubis runs a loop over its one-block code.
+// AES, Serpent, RC6, Twofish and CAST-256 have named paths of their own for
+// these forms (families aes_blocks, serpent_blocks, rc6_blocks,
+// twofish_blocks and cast256_blocks, chosen by measurement apart from the
+// one-block paths); Twofish builds its key-dependent g tables once per call of
+// enough blocks on every path; SEED and portable CAST-256 run four blocks at
+// a time so that their table lookups overlap, and so does Camellia on its
+// portable F function; Anubis runs a loop over its one-block code.
 #pragma once
 
 #include <cstddef>
@@ -79,6 +80,10 @@ extern const BlocksPath kSerpentBlocksPaths[];
 extern const PathFamily kSerpentBlocksFamily;
 extern const BlocksPath kRc6BlocksPaths[];
 extern const PathFamily kRc6BlocksFamily;
+extern const BlocksPath kTwofishBlocksPaths[];
+extern const PathFamily kTwofishBlocksFamily;
+extern const BlocksPath kCast256BlocksPaths[];
+extern const PathFamily kCast256BlocksFamily;
 
 // The hardware forms, each only to be run where its family's PathInfo says.
 void aes_encrypt_blocks_ni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
@@ -89,6 +94,10 @@ void serpent_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8
 void serpent_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void rc6_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void rc6_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void twofish_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void twofish_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void cast256_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void cast256_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 
 // Twofish's key-dependent g tables (4 KiB of key material: wipe after use).
 void twofish_fill_g_tables(const TWOFISH_CTX* ctx, uint32_t table[4][256]);

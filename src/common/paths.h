@@ -30,9 +30,10 @@ namespace sorvex {
 // The *_blocks families are the many-blocks-per-call forms of a block cipher,
 // chosen apart from its one-block paths.
 enum class Primitive : uint8_t {
-  aes, serpent, camellia, whirlpool, ripemd, sha1, sha256, aes_blocks, serpent_blocks, rc6_blocks
+  aes, serpent, camellia, whirlpool, ripemd, sha1, sha256, aes_blocks, serpent_blocks, rc6_blocks,
+  twofish_blocks, cast256_blocks
 };
-constexpr int kPrimitiveCount = 10;
+constexpr int kPrimitiveCount = 12;
 constexpr int kMaxPaths = 4;
 
 // The name used in SORVEX_PATHS and in reports ("aes", "serpent", ...).
