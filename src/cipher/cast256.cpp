@@ -314,12 +314,30 @@ int32_t cipher_slot_cast256_decrypt(const void* key_ctx, uint8_t* in16, uint8_t*
 // ---- Self-test --------------------------------------------------------------
 
 bool cast256_self_test() {
+  // RFC 2612 Appendix A, 256-bit key, all-zero block, each word of key and
+  // result in this file's byte order (the RFC prints them the other way round).
+  static const uint8_t kKey[32] = {0x9E, 0xBB, 0x42, 0x23, 0x2C, 0x54, 0x38, 0xFA, 0x83, 0xAC, 0xD0, 0xBE,
+                                   0x98, 0xC2, 0x0A, 0x94, 0xCE, 0x47, 0x7C, 0x8D, 0x46, 0x08, 0x49, 0x26,
+                                   0x13, 0xB5, 0xC1, 0x1C, 0x04, 0xB6, 0xE6, 0x7A};
+  static const char kExpected[] = "38206a4fb9976828360187c9fa173355";
+  CAST256_CTX ctx;
+  cast256_key_setup(&ctx, kKey, 32);
+  uint8_t block[16] = {};
+  cast256_encrypt(&ctx, block);
+  char got[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(got + 2 * i, 3, "%.2x", block[i]);
+  if (std::strcmp(got, kExpected) != 0) {
+    sorvex::wipe(&ctx, sizeof ctx);
+    std::printf("failed compatibility\n");
+    std::printf("Expected: %s\nGot: %s\n", kExpected, got);
+    return false;
+  }
+
+  // Round trip under another 256-bit key.
   uint8_t key[32];
   uint8_t plain[16];
-  uint8_t block[16];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(7 * i + 3);
   for (int i = 0; i < 16; ++i) plain[i] = static_cast<uint8_t>(i);
-  CAST256_CTX ctx;
   cast256_key_setup(&ctx, key, 32);
   std::memcpy(block, plain, 16);
   cast256_encrypt(&ctx, block);

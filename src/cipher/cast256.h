@@ -30,6 +30,7 @@ int32_t cipher_slot_cast256_key_setup(const uint8_t* key16, void* key_ctx);
 int32_t cipher_slot_cast256_encrypt(const void* key_ctx, uint8_t* in16, uint8_t* out16);
 int32_t cipher_slot_cast256_decrypt(const void* key_ctx, uint8_t* in16, uint8_t* out16);
 
-// Round trip under a 256-bit key; on failure writes "failed internally" to
-// standard output.
+// RFC 2612's known answer for a 256-bit key (on a mismatch writes "failed
+// compatibility" and both results to standard output), then a round trip
+// under another 256-bit key (on failure writes "failed internally").
 bool cast256_self_test();
