@@ -2,13 +2,7 @@
 
 #include <cstdio>
 
-#include "cipher/aes_impl.h"
-#include "cipher/camellia_impl.h"
-#include "cipher/cipher_blocks.h"
-#include "cipher/serpent_impl.h"
-#include "hash/ripemd_impl.h"
-#include "hash/sha_impl.h"
-#include "hash/whirlpool_impl.h"
+#include "common/path_families.h"
 
 namespace bench {
 
@@ -59,11 +53,9 @@ const char kPathsHelp[] =
     "A setting that cannot be honoured is refused at start by every command.\n";
 
 const std::vector<const sorvex::PathFamily*>& path_families() {
-  static const std::vector<const sorvex::PathFamily*> families = {
-      &sorvex::kAesFamily,    &sorvex::kSerpentFamily, &sorvex::kCamelliaFamily, &sorvex::kWhirlpoolFamily,
-      &sorvex::kRipemdFamily, &sorvex::kSha1Family,    &sorvex::kSha256Family,  &sorvex::kAesBlocksFamily,
-      &sorvex::kSerpentBlocksFamily, &sorvex::kRc6BlocksFamily, &sorvex::kTwofishBlocksFamily,
-      &sorvex::kCast256BlocksFamily};
+#define SORVEX_PATH_FAMILY_ADDRESS(id, family) &sorvex::family,
+  static const std::vector<const sorvex::PathFamily*> families = {SORVEX_PATH_FAMILIES(SORVEX_PATH_FAMILY_ADDRESS)};
+#undef SORVEX_PATH_FAMILY_ADDRESS
   return families;
 }
 

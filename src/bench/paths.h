@@ -10,8 +10,7 @@
 
 namespace bench {
 
-// Every family of paths, in report order (AES, Serpent, Camellia, Whirlpool,
-// RIPEMD, SHA-1, SHA-256).
+// Every family of paths, in the order of common/path_families.h.
 const std::vector<const sorvex::PathFamily*>& path_families();
 
 // Makes every choice. True when SORVEX_PATHS and SORVEX_NO_HW are honoured;

@@ -248,9 +248,7 @@ namespace {
 
 // A short typical job for the timing: one key setup, then a chain of
 // encryptions and one of decryptions.
-template <int I>
-void job(uint8_t* scratch) {
-  const AesPath& P = kAesPaths[I];
+void job(const AesPath& P, uint8_t* scratch) {
   AES_CTX* ctx = reinterpret_cast<AES_CTX*>(scratch);
   uint8_t* block = scratch + sizeof(AES_CTX);
   P.key_setup(ctx, block, 128);
@@ -258,31 +256,18 @@ void job(uint8_t* scratch) {
   for (int i = 0; i < 32; ++i) P.decrypt(ctx, block);
 }
 
-template <int I>
-bool known_answers() {
-  return aes_known_answers(kAesPaths[I]);
-}
+constexpr PathName kAesPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86({"aesni", CpuFeature::aes_ni})
+};
 
 }  // namespace
 
-#if defined(__x86_64__) || defined(__i386__)
 constexpr AesPath kAesPaths[] = {
     {aes_key_setup_portable, aes_encrypt_portable, aes_decrypt_portable},
-    {aes_key_setup_ni, aes_encrypt_ni, aes_decrypt_ni},
+    SORVEX_ON_X86({aes_key_setup_ni, aes_encrypt_ni, aes_decrypt_ni})
 };
-constexpr PathInfo kAesPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-    {"aesni", CpuFeature::aes_ni, known_answers<1>, job<1>},
-};
-#else
-constexpr AesPath kAesPaths[] = {
-    {aes_key_setup_portable, aes_encrypt_portable, aes_decrypt_portable},
-};
-constexpr PathInfo kAesPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-};
-#endif
-constexpr PathFamily kAesFamily = {Primitive::aes, kAesPathInfo, sizeof kAesPathInfo / sizeof kAesPathInfo[0]};
+constexpr PathFamily kAesFamily = path_family<Primitive::aes, kAesPaths, kAesPathNames, aes_known_answers, job>();
 
 bool aes_known_answers(const AesPath& path) {
   // FIPS 197 Appendix C: key bytes 00 01 02 ... (16, 24 or 32 of them).

@@ -21,7 +21,6 @@ struct AesPath {
 
 // Indexed like kAesFamily.paths.
 extern const AesPath kAesPaths[];
-extern const PathFamily kAesFamily;
 
 // FIPS 197 Appendix C on one path, both directions.
 bool aes_known_answers(const AesPath& path);

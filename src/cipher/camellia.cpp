@@ -50,9 +50,7 @@ namespace {
 
 // A short typical job for the timing, in the cascade's proportions: one
 // 128-bit key setup, then chains of encryptions and decryptions.
-template <int I>
-void job(uint8_t* scratch) {
-  const CamelliaPath& p = kCamelliaPaths[I];
+void job(const CamelliaPath& p, uint8_t* scratch) {
   uint32_t* table = reinterpret_cast<uint32_t*>(scratch);
   uint32_t* w = table + 68;
   p.setup_128(scratch + 68 * 4, table);
@@ -60,34 +58,22 @@ void job(uint8_t* scratch) {
   for (int i = 0; i < 48; ++i) p.decrypt_128(table, w);
 }
 
-template <int I>
-bool known_answers() {
-  return camellia_known_answers(kCamelliaPaths[I]);
-}
+constexpr PathName kCamelliaPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"x86asm", CpuFeature::x86_64})
+};
 
 }  // namespace
 
-#if defined(__x86_64__)
 constexpr CamelliaPath kCamelliaPaths[] = {
     {setup_128_portable, setup_256_portable, encrypt_128_portable, decrypt_128_portable, encrypt_256_portable,
      decrypt_256_portable, encrypt_128_bytes_portable, decrypt_128_bytes_portable},
-    {camellia_setup_128_x86_64, camellia_setup_256_x86_64, camellia_encrypt_128_x86_64, camellia_decrypt_128_x86_64,
-     camellia_encrypt_256_x86_64, camellia_decrypt_256_x86_64, camellia_encrypt_128_bytes_x86_64,
-     camellia_decrypt_128_bytes_x86_64},
+    SORVEX_ON_X86_64({camellia_setup_128_x86_64, camellia_setup_256_x86_64, camellia_encrypt_128_x86_64,
+                      camellia_decrypt_128_x86_64, camellia_encrypt_256_x86_64, camellia_decrypt_256_x86_64,
+                      camellia_encrypt_128_bytes_x86_64, camellia_decrypt_128_bytes_x86_64})
 };
-constexpr PathInfo kCamelliaPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-    {"x86asm", CpuFeature::x86_64, known_answers<1>, job<1>},
-};
-#else
-constexpr CamelliaPath kCamelliaPaths[] = {
-    {setup_128_portable, setup_256_portable, encrypt_128_portable, decrypt_128_portable, encrypt_256_portable,
-     decrypt_256_portable, encrypt_128_bytes_portable, decrypt_128_bytes_portable},
-};
-constexpr PathInfo kCamelliaPathInfo[] = {{"portable", CpuFeature::none, known_answers<0>, job<0>}};
-#endif
-constexpr PathFamily kCamelliaFamily = {Primitive::camellia, kCamelliaPathInfo,
-                                        sizeof kCamelliaPathInfo / sizeof kCamelliaPathInfo[0]};
+constexpr PathFamily kCamelliaFamily =
+    path_family<Primitive::camellia, kCamelliaPaths, kCamelliaPathNames, camellia_known_answers, job>();
 
 void camellia_key_setup_on(const CamelliaPath& path, int32_t key_bits, const uint8_t* key, uint32_t* table) {
   if (key_bits == 128) {

@@ -30,7 +30,6 @@ struct CamelliaPath {
 
 // Indexed like kCamelliaFamily.paths.
 extern const CamelliaPath kCamelliaPaths[];
-extern const PathFamily kCamelliaFamily;
 
 // camellia_key_setup on one path.
 void camellia_key_setup_on(const CamelliaPath& path, int32_t key_bits, const uint8_t* key, uint32_t* table);

@@ -106,7 +106,6 @@ static_assert(kJobData + 16 * kJobBlocks <= kPathScratchBytes, "job fits its scr
 // bytes) and that twin's published vectors.
 struct AesCheck {
   using Ctx = AES_CTX;
-  static constexpr const BlocksPath* kPaths = kAesBlocksPaths;
   static bool published() { return aes_known_answers(kAesPaths[0]); }
   static void key(Ctx* c, const uint8_t* k) { aes_key_setup_portable(c, k, 128); }
   static void enc(const void* c, const uint8_t* in, uint8_t* out) {
@@ -121,7 +120,6 @@ struct AesCheck {
 
 struct SerpentCheck {
   using Ctx = SERPENT_CTX;
-  static constexpr const BlocksPath* kPaths = kSerpentBlocksPaths;
   static bool published() { return serpent_known_answers(kSerpentPaths[0]); }
   static void key(Ctx* c, const uint8_t* k) { serpent_key_setup(c, k, 128); }
   static void enc(const void* c, const uint8_t* in, uint8_t* out) {
@@ -136,7 +134,6 @@ struct SerpentCheck {
 
 struct Rc6Check {
   using Ctx = RC6_CTX;
-  static constexpr const BlocksPath* kPaths = kRc6BlocksPaths;
   static bool published() { return rc6_self_test(); }
   static void key(Ctx* c, const uint8_t* k) { rc6_key_setup(c, k, 128); }
   static void enc(const void* c, const uint8_t* in, uint8_t* out) { rc6_encrypt(static_cast<const Ctx*>(c), in, out); }
@@ -145,7 +142,6 @@ struct Rc6Check {
 
 struct TwofishCheck {
   using Ctx = TWOFISH_CTX;
-  static constexpr const BlocksPath* kPaths = kTwofishBlocksPaths;
   static bool published() { return twofish_self_test(); }
   static void key(Ctx* c, const uint8_t* k) { twofish_key_setup(c, k); }
   static void enc(const void* c, const uint8_t* in, uint8_t* out) {
@@ -192,7 +188,6 @@ bool cast256_published() {
 
 struct Cast256Check {
   using Ctx = CAST256_CTX;
-  static constexpr const BlocksPath* kPaths = kCast256BlocksPaths;
   static bool published() { return cast256_published(); }
   static void key(Ctx* c, const uint8_t* k) { cast256_key_setup(c, k, 16); }
   static void enc(const void* c, const uint8_t* in, uint8_t* out) {
@@ -205,113 +200,86 @@ struct Cast256Check {
   }
 };
 
-template <class C, int I>
-bool blocks_known_answers() {
+template <class C>
+bool blocks_known_answers(const BlocksPath& path) {
   if (!C::published()) return false;
   typename C::Ctx ctx;
   C::key(&ctx, kCheckKey);
-  const bool ok = agrees(C::kPaths[I], &ctx, C::enc, C::dec);
+  const bool ok = agrees(path, &ctx, C::enc, C::dec);
   wipe(&ctx, sizeof ctx);
   return ok;
 }
 
-template <class C, int I>
-void blocks_job(uint8_t* scratch) {
+template <class C>
+void blocks_job(const BlocksPath& path, uint8_t* scratch) {
   auto* ctx = reinterpret_cast<typename C::Ctx*>(scratch);
   C::key(ctx, scratch + kJobData);
   uint8_t* data = scratch + kJobData;
-  C::kPaths[I].encrypt(ctx, data, data, kJobBlocks);
-  C::kPaths[I].decrypt(ctx, data, data, kJobBlocks);
+  path.encrypt(ctx, data, data, kJobBlocks);
+  path.decrypt(ctx, data, data, kJobBlocks);
 }
+
+constexpr PathName kAesBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"aesni", CpuFeature::aes_ni})
+    SORVEX_ON_X86_64({"vaes", CpuFeature::avx512_vaes})
+};
+constexpr PathName kSerpentBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+};
+constexpr PathName kRc6BlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+};
+constexpr PathName kTwofishBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+};
+constexpr PathName kCast256BlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+};
 
 }  // namespace
 
-#if defined(__x86_64__)
 constexpr BlocksPath kAesBlocksPaths[] = {
     {in_place_loop<AES_CTX, aes_encrypt_portable>, in_place_loop<AES_CTX, aes_decrypt_portable>},
-    {aes_encrypt_blocks_ni, aes_decrypt_blocks_ni},
-    {aes_encrypt_blocks_vaes, aes_decrypt_blocks_vaes},
-};
-constexpr PathInfo kAesBlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<AesCheck, 0>, blocks_job<AesCheck, 0>},
-    {"aesni", CpuFeature::aes_ni, blocks_known_answers<AesCheck, 1>, blocks_job<AesCheck, 1>},
-    {"vaes", CpuFeature::avx512_vaes, blocks_known_answers<AesCheck, 2>, blocks_job<AesCheck, 2>},
+    SORVEX_ON_X86_64({aes_encrypt_blocks_ni, aes_decrypt_blocks_ni})
+    SORVEX_ON_X86_64({aes_encrypt_blocks_vaes, aes_decrypt_blocks_vaes})
 };
 constexpr BlocksPath kSerpentBlocksPaths[] = {
     {in_place_loop<SERPENT_CTX, serpent_encrypt_portable>, in_place_loop<SERPENT_CTX, serpent_decrypt_portable>},
-    {serpent_encrypt_blocks_avx512, serpent_decrypt_blocks_avx512},
-};
-constexpr PathInfo kSerpentBlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<SerpentCheck, 0>, blocks_job<SerpentCheck, 0>},
-    {"avx512", CpuFeature::avx512_vl, blocks_known_answers<SerpentCheck, 1>, blocks_job<SerpentCheck, 1>},
+    SORVEX_ON_X86_64({serpent_encrypt_blocks_avx512, serpent_decrypt_blocks_avx512})
 };
 constexpr BlocksPath kRc6BlocksPaths[] = {
     {rc6_enc_portable, rc6_dec_portable},
-    {rc6_encrypt_blocks_avx512, rc6_decrypt_blocks_avx512},
-};
-constexpr PathInfo kRc6BlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<Rc6Check, 0>, blocks_job<Rc6Check, 0>},
-    {"avx512", CpuFeature::avx512_vl, blocks_known_answers<Rc6Check, 1>, blocks_job<Rc6Check, 1>},
+    SORVEX_ON_X86_64({rc6_encrypt_blocks_avx512, rc6_decrypt_blocks_avx512})
 };
 constexpr BlocksPath kTwofishBlocksPaths[] = {
     {twofish_enc_portable, twofish_dec_portable},
-    {twofish_encrypt_blocks_avx512, twofish_decrypt_blocks_avx512},
-};
-constexpr PathInfo kTwofishBlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<TwofishCheck, 0>, blocks_job<TwofishCheck, 0>},
-    {"avx512", CpuFeature::avx512_vl, blocks_known_answers<TwofishCheck, 1>, blocks_job<TwofishCheck, 1>},
+    SORVEX_ON_X86_64({twofish_encrypt_blocks_avx512, twofish_decrypt_blocks_avx512})
 };
 constexpr BlocksPath kCast256BlocksPaths[] = {
     {cast256_enc_portable, cast256_dec_portable},
-    {cast256_encrypt_blocks_avx512, cast256_decrypt_blocks_avx512},
+    SORVEX_ON_X86_64({cast256_encrypt_blocks_avx512, cast256_decrypt_blocks_avx512})
 };
-constexpr PathInfo kCast256BlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<Cast256Check, 0>, blocks_job<Cast256Check, 0>},
-    {"avx512", CpuFeature::avx512_vl, blocks_known_answers<Cast256Check, 1>, blocks_job<Cast256Check, 1>},
-};
-#else
-constexpr BlocksPath kAesBlocksPaths[] = {
-    {in_place_loop<AES_CTX, aes_encrypt_portable>, in_place_loop<AES_CTX, aes_decrypt_portable>},
-};
-constexpr PathInfo kAesBlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<AesCheck, 0>, blocks_job<AesCheck, 0>},
-};
-constexpr BlocksPath kSerpentBlocksPaths[] = {
-    {in_place_loop<SERPENT_CTX, serpent_encrypt_portable>, in_place_loop<SERPENT_CTX, serpent_decrypt_portable>},
-};
-constexpr PathInfo kSerpentBlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<SerpentCheck, 0>, blocks_job<SerpentCheck, 0>},
-};
-constexpr BlocksPath kRc6BlocksPaths[] = {
-    {rc6_enc_portable, rc6_dec_portable},
-};
-constexpr PathInfo kRc6BlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<Rc6Check, 0>, blocks_job<Rc6Check, 0>},
-};
-constexpr BlocksPath kTwofishBlocksPaths[] = {
-    {twofish_enc_portable, twofish_dec_portable},
-};
-constexpr PathInfo kTwofishBlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<TwofishCheck, 0>, blocks_job<TwofishCheck, 0>},
-};
-constexpr BlocksPath kCast256BlocksPaths[] = {
-    {cast256_enc_portable, cast256_dec_portable},
-};
-constexpr PathInfo kCast256BlocksPathInfo[] = {
-    {"portable", CpuFeature::none, blocks_known_answers<Cast256Check, 0>, blocks_job<Cast256Check, 0>},
-};
-#endif
 
-constexpr PathFamily kAesBlocksFamily = {Primitive::aes_blocks, kAesBlocksPathInfo,
-                                         sizeof kAesBlocksPathInfo / sizeof kAesBlocksPathInfo[0]};
-constexpr PathFamily kSerpentBlocksFamily = {Primitive::serpent_blocks, kSerpentBlocksPathInfo,
-                                             sizeof kSerpentBlocksPathInfo / sizeof kSerpentBlocksPathInfo[0]};
-constexpr PathFamily kRc6BlocksFamily = {Primitive::rc6_blocks, kRc6BlocksPathInfo,
-                                         sizeof kRc6BlocksPathInfo / sizeof kRc6BlocksPathInfo[0]};
-constexpr PathFamily kTwofishBlocksFamily = {Primitive::twofish_blocks, kTwofishBlocksPathInfo,
-                                             sizeof kTwofishBlocksPathInfo / sizeof kTwofishBlocksPathInfo[0]};
-constexpr PathFamily kCast256BlocksFamily = {Primitive::cast256_blocks, kCast256BlocksPathInfo,
-                                             sizeof kCast256BlocksPathInfo / sizeof kCast256BlocksPathInfo[0]};
+constexpr PathFamily kAesBlocksFamily =
+    path_family<Primitive::aes_blocks, kAesBlocksPaths, kAesBlocksPathNames, blocks_known_answers<AesCheck>,
+                blocks_job<AesCheck>>();
+constexpr PathFamily kSerpentBlocksFamily =
+    path_family<Primitive::serpent_blocks, kSerpentBlocksPaths, kSerpentBlocksPathNames,
+                blocks_known_answers<SerpentCheck>, blocks_job<SerpentCheck>>();
+constexpr PathFamily kRc6BlocksFamily =
+    path_family<Primitive::rc6_blocks, kRc6BlocksPaths, kRc6BlocksPathNames, blocks_known_answers<Rc6Check>,
+                blocks_job<Rc6Check>>();
+constexpr PathFamily kTwofishBlocksFamily =
+    path_family<Primitive::twofish_blocks, kTwofishBlocksPaths, kTwofishBlocksPathNames,
+                blocks_known_answers<TwofishCheck>, blocks_job<TwofishCheck>>();
+constexpr PathFamily kCast256BlocksFamily =
+    path_family<Primitive::cast256_blocks, kCast256BlocksPaths, kCast256BlocksPathNames,
+                blocks_known_answers<Cast256Check>, blocks_job<Cast256Check>>();
 
 }  // namespace sorvex
 

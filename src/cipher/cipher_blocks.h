@@ -75,15 +75,10 @@ struct BlocksPath {
 };
 
 extern const BlocksPath kAesBlocksPaths[];
-extern const PathFamily kAesBlocksFamily;
 extern const BlocksPath kSerpentBlocksPaths[];
-extern const PathFamily kSerpentBlocksFamily;
 extern const BlocksPath kRc6BlocksPaths[];
-extern const PathFamily kRc6BlocksFamily;
 extern const BlocksPath kTwofishBlocksPaths[];
-extern const PathFamily kTwofishBlocksFamily;
 extern const BlocksPath kCast256BlocksPaths[];
-extern const PathFamily kCast256BlocksFamily;
 
 // The hardware forms, each only to be run where its family's PathInfo says.
 void aes_encrypt_blocks_ni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);

@@ -739,41 +739,27 @@ Check check_vector(const SerpentPath& path, char* got33) {
 
 // A short typical job for the timing: chains of encryptions and decryptions
 // under one key.
-template <int I>
-void job(uint8_t* scratch) {
+void job(const SerpentPath& path, uint8_t* scratch) {
   SERPENT_CTX* ctx = reinterpret_cast<SERPENT_CTX*>(scratch);
   uint8_t* block = scratch + sizeof(SERPENT_CTX);
   serpent_key_setup(ctx, block, 128);
-  for (int i = 0; i < 64; ++i) kSerpentPaths[I].encrypt(ctx, block);
-  for (int i = 0; i < 64; ++i) kSerpentPaths[I].decrypt(ctx, block);
+  for (int i = 0; i < 64; ++i) path.encrypt(ctx, block);
+  for (int i = 0; i < 64; ++i) path.decrypt(ctx, block);
 }
 
-template <int I>
-bool known_answers() {
-  return serpent_known_answers(kSerpentPaths[I]);
-}
+constexpr PathName kSerpentPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+};
 
 }  // namespace
 
-#if defined(__x86_64__)
 constexpr SerpentPath kSerpentPaths[] = {
     {serpent_encrypt_portable, serpent_decrypt_portable},
-    {serpent_encrypt_avx512, serpent_decrypt_avx512},
+    SORVEX_ON_X86_64({serpent_encrypt_avx512, serpent_decrypt_avx512})
 };
-constexpr PathInfo kSerpentPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-    {"avx512", CpuFeature::avx512_vl, known_answers<1>, job<1>},
-};
-#else
-constexpr SerpentPath kSerpentPaths[] = {
-    {serpent_encrypt_portable, serpent_decrypt_portable},
-};
-constexpr PathInfo kSerpentPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-};
-#endif
-constexpr PathFamily kSerpentFamily = {Primitive::serpent, kSerpentPathInfo,
-                                       sizeof kSerpentPathInfo / sizeof kSerpentPathInfo[0]};
+constexpr PathFamily kSerpentFamily =
+    path_family<Primitive::serpent, kSerpentPaths, kSerpentPathNames, serpent_known_answers, job>();
 
 bool serpent_known_answers(const SerpentPath& path) {
   char got[33];

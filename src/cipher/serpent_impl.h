@@ -30,7 +30,6 @@ struct SerpentPath {
 
 // Indexed like kSerpentFamily.paths.
 extern const SerpentPath kSerpentPaths[];
-extern const PathFamily kSerpentFamily;
 
 // The self-test's known answer on one path, both directions (prints nothing).
 bool serpent_known_answers(const SerpentPath& path);

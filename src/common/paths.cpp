@@ -16,9 +16,9 @@ std::atomic<uint8_t> g_path_ready[kPrimitiveCount] = {};
 
 namespace {
 
-constexpr const char* kPrimitiveNames[kPrimitiveCount] = {
-    "aes", "serpent", "camellia", "whirlpool", "ripemd", "sha1", "sha256", "aes_blocks", "serpent_blocks",
-    "rc6_blocks", "twofish_blocks", "cast256_blocks"};
+#define SORVEX_PATH_FAMILY_NAME(id, family) #id,
+constexpr const char* kPrimitiveNames[kPrimitiveCount] = {SORVEX_PATH_FAMILIES(SORVEX_PATH_FAMILY_NAME)};
+#undef SORVEX_PATH_FAMILY_NAME
 constexpr size_t kPinBytes = 24;
 constexpr int kTrials = 7;
 // A path other than the portable one must take at most this share of the

@@ -18,22 +18,24 @@
 // the problem so that a program can refuse to start.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/cpu.h"
+#include "common/path_families.h"
 
 namespace sorvex {
 
-// The primitives that have more than one path.
-// The *_blocks families are the many-blocks-per-call forms of a block cipher,
-// chosen apart from its one-block paths.
-enum class Primitive : uint8_t {
-  aes, serpent, camellia, whirlpool, ripemd, sha1, sha256, aes_blocks, serpent_blocks, rc6_blocks,
-  twofish_blocks, cast256_blocks
-};
-constexpr int kPrimitiveCount = 12;
+// The primitives that have more than one path (common/path_families.h).
+#define SORVEX_PATH_FAMILY_ID(id, family) id,
+enum class Primitive : uint8_t { SORVEX_PATH_FAMILIES(SORVEX_PATH_FAMILY_ID) };
+#undef SORVEX_PATH_FAMILY_ID
+#define SORVEX_PATH_FAMILY_ONE(id, family) +1
+constexpr int kPrimitiveCount = 0 SORVEX_PATH_FAMILIES(SORVEX_PATH_FAMILY_ONE);
+#undef SORVEX_PATH_FAMILY_ONE
 constexpr int kMaxPaths = 4;
 
 // The name used in SORVEX_PATHS and in reports ("aes", "serpent", ...).
@@ -56,6 +58,62 @@ struct PathFamily {
   const PathInfo* paths;
   int count;
 };
+
+#define SORVEX_PATH_FAMILY_DECLARE(id, family) extern const PathFamily family;
+SORVEX_PATH_FAMILIES(SORVEX_PATH_FAMILY_DECLARE)
+#undef SORVEX_PATH_FAMILY_DECLARE
+
+// The name and the need of one path, listed in the same order as the
+// family's table of operations.
+struct PathName {
+  const char* name;  // "portable", "aesni", ...
+  CpuFeature needs;  // none for the portable path
+};
+
+// A table entry for x86 builds only (x86-64 and 32-bit x86), and one for
+// x86-64 builds only: a hardware path's operations and its name are listed
+// with it, so that one table serves every build.
+#if defined(__x86_64__) || defined(__i386__)
+#define SORVEX_ON_X86(...) __VA_ARGS__,
+#else
+#define SORVEX_ON_X86(...)
+#endif
+#if defined(__x86_64__)
+#define SORVEX_ON_X86_64(...) __VA_ARGS__,
+#else
+#define SORVEX_ON_X86_64(...)
+#endif
+
+namespace detail {
+template <const auto& Paths, const auto& Names, auto KnownAnswers, auto Job>
+struct PathInfoTable {
+  static constexpr int kCount = static_cast<int>(sizeof Names / sizeof Names[0]);
+  static_assert(sizeof Paths / sizeof Paths[0] == sizeof Names / sizeof Names[0], "one name per path");
+  static_assert(kCount <= kMaxPaths, "too many paths for one family");
+  template <int I>
+  static bool known_answers() {
+    return KnownAnswers(Paths[I]);
+  }
+  template <int I>
+  static void job(uint8_t* scratch) {
+    Job(Paths[I], scratch);
+  }
+  template <int... I>
+  static constexpr std::array<PathInfo, kCount> make(std::integer_sequence<int, I...>) {
+    return {{PathInfo{Names[I].name, Names[I].needs, &known_answers<I>, &job<I>}...}};
+  }
+  static constexpr std::array<PathInfo, kCount> kInfo = make(std::make_integer_sequence<int, kCount>{});
+};
+}  // namespace detail
+
+// The family `Id` over the table of operations `Paths` (paths[0] the
+// portable one) and their names `Names`: each path's known answers are
+// KnownAnswers(Paths[i]) and its timing job Job(Paths[i], scratch).
+template <Primitive Id, const auto& Paths, const auto& Names, auto KnownAnswers, auto Job>
+constexpr PathFamily path_family() {
+  using Table = detail::PathInfoTable<Paths, Names, KnownAnswers, Job>;
+  return PathFamily{Id, Table::kInfo.data(), Table::kCount};
+}
 
 // Why a path was chosen.
 enum class PathReason : uint8_t {

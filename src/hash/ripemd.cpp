@@ -195,42 +195,29 @@ bool run_vectors(const RipemdPath& path, int size, bool million_a) {
 
 // A short typical job for the timing: 1 KiB through RIPEMD-320, the size the
 // key schedule uses.
-template <int I>
-void job(uint8_t* scratch) {
+void job(const sorvex::RipemdPath& path, uint8_t* scratch) {
   uint32_t state[10] = {};
-  sorvex::kRipemdPaths[I].blocks[3](state, scratch, 16);
+  path.blocks[3](state, scratch, 16);
   std::memcpy(scratch, state, sizeof state);
 }
 
-template <int I>
-bool known_answers() {
-  return sorvex::ripemd_known_answers(sorvex::kRipemdPaths[I]);
-}
+constexpr sorvex::PathName kRipemdPathNames[] = {
+    {"portable", sorvex::CpuFeature::none},
+    SORVEX_ON_X86({"bmi1", sorvex::CpuFeature::bmi1})
+};
 
 }  // namespace
 
 namespace sorvex {
 
-#if defined(__x86_64__) || defined(__i386__)
 constexpr RipemdPath kRipemdPaths[] = {
     {{compress128_plain, compress160_plain, compress256_plain, compress320_plain},
      {blocks128_plain, blocks160_plain, blocks256_plain, blocks320_plain}},
-    {{ripemd128_compress_bmi1, ripemd160_compress_bmi1, ripemd256_compress_bmi1, ripemd320_compress_bmi1},
-     {ripemd128_blocks_bmi1, ripemd160_blocks_bmi1, ripemd256_blocks_bmi1, ripemd320_blocks_bmi1}},
+    SORVEX_ON_X86({{ripemd128_compress_bmi1, ripemd160_compress_bmi1, ripemd256_compress_bmi1, ripemd320_compress_bmi1},
+                   {ripemd128_blocks_bmi1, ripemd160_blocks_bmi1, ripemd256_blocks_bmi1, ripemd320_blocks_bmi1}})
 };
-constexpr PathInfo kRipemdPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-    {"bmi1", CpuFeature::bmi1, known_answers<1>, job<1>},
-};
-#else
-constexpr RipemdPath kRipemdPaths[] = {
-    {{compress128_plain, compress160_plain, compress256_plain, compress320_plain},
-     {blocks128_plain, blocks160_plain, blocks256_plain, blocks320_plain}},
-};
-constexpr PathInfo kRipemdPathInfo[] = {{"portable", CpuFeature::none, known_answers<0>, job<0>}};
-#endif
-constexpr PathFamily kRipemdFamily = {Primitive::ripemd, kRipemdPathInfo,
-                                      sizeof kRipemdPathInfo / sizeof kRipemdPathInfo[0]};
+constexpr PathFamily kRipemdFamily =
+    path_family<Primitive::ripemd, kRipemdPaths, kRipemdPathNames, ripemd_known_answers, job>();
 
 bool ripemd_known_answers(const RipemdPath& path) {
   for (int size = 0; size < 4; ++size) {

@@ -25,7 +25,6 @@ struct RipemdPath {
 
 // Indexed like kRipemdFamily.paths.
 extern const RipemdPath kRipemdPaths[];
-extern const PathFamily kRipemdFamily;
 
 // The update and final steps of the public operations on an explicit path.
 void ripemd_update_with(const RipemdPath& path, RIPEMD_CTX* ctx, const uint8_t* data, uint32_t length);

@@ -60,9 +60,7 @@ void sha256_final_ni(uint32_t state[8], uint8_t* buffer, uint32_t r, uint64_t bi
 
 // The paths, indexed like kSha1Family.paths and kSha256Family.paths.
 extern const Sha1Path kSha1Paths[];
-extern const PathFamily kSha1Family;
 extern const Sha256Path kSha256Paths[];
-extern const PathFamily kSha256Family;
 
 // The published digests of "abc" and the 448-bit message on one path (the
 // self-tests add the million "a").

@@ -393,55 +393,40 @@ bool sha1_vectors_pass(const sorvex::Sha1Path& path, int count) {
 }
 
 // Short typical jobs for the timing: a 1 KiB message.
-template <int I>
-void sha256_job(uint8_t* scratch) {
+void sha256_job(const sorvex::Sha256Path& path, uint8_t* scratch) {
   uint32_t state[8] = {};
-  sorvex::kSha256Paths[I].blocks(state, scratch, 16);
+  path.blocks(state, scratch, 16);
   std::memcpy(scratch, state, sizeof state);
 }
 
-template <int I>
-void sha1_job(uint8_t* scratch) {
+void sha1_job(const sorvex::Sha1Path& path, uint8_t* scratch) {
   uint32_t state[5] = {};
-  sorvex::kSha1Paths[I].blocks(state, scratch, 16);
+  path.blocks(state, scratch, 16);
   std::memcpy(scratch, state, sizeof state);
 }
 
-template <int I>
-bool sha256_path_answers() {
-  return sorvex::sha256_known_answers(sorvex::kSha256Paths[I]);
-}
-
-template <int I>
-bool sha1_path_answers() {
-  return sorvex::sha1_known_answers(sorvex::kSha1Paths[I]);
-}
+// SHA-1 and SHA-256 have the same two paths.
+constexpr sorvex::PathName kShaPathNames[] = {
+    {"portable", sorvex::CpuFeature::none},
+    SORVEX_ON_X86_64({"shani", sorvex::CpuFeature::sha_ni})
+};
 
 }  // namespace
 
 namespace sorvex {
 
-#if defined(__x86_64__)
-constexpr Sha1Path kSha1Paths[] = {{sha1_blocks_portable, sha1_final_portable}, {sha1_blocks_ni, sha1_final_ni}};
-constexpr Sha256Path kSha256Paths[] = {{sha256_blocks_portable, sha256_final_portable},
-                                       {sha256_blocks_ni, sha256_final_ni}};
-constexpr PathInfo kSha1PathInfo[] = {
-    {"portable", CpuFeature::none, sha1_path_answers<0>, sha1_job<0>},
-    {"shani", CpuFeature::sha_ni, sha1_path_answers<1>, sha1_job<1>},
+constexpr Sha1Path kSha1Paths[] = {
+    {sha1_blocks_portable, sha1_final_portable},
+    SORVEX_ON_X86_64({sha1_blocks_ni, sha1_final_ni})
 };
-constexpr PathInfo kSha256PathInfo[] = {
-    {"portable", CpuFeature::none, sha256_path_answers<0>, sha256_job<0>},
-    {"shani", CpuFeature::sha_ni, sha256_path_answers<1>, sha256_job<1>},
+constexpr Sha256Path kSha256Paths[] = {
+    {sha256_blocks_portable, sha256_final_portable},
+    SORVEX_ON_X86_64({sha256_blocks_ni, sha256_final_ni})
 };
-#else
-constexpr Sha1Path kSha1Paths[] = {{sha1_blocks_portable, sha1_final_portable}};
-constexpr Sha256Path kSha256Paths[] = {{sha256_blocks_portable, sha256_final_portable}};
-constexpr PathInfo kSha1PathInfo[] = {{"portable", CpuFeature::none, sha1_path_answers<0>, sha1_job<0>}};
-constexpr PathInfo kSha256PathInfo[] = {{"portable", CpuFeature::none, sha256_path_answers<0>, sha256_job<0>}};
-#endif
-constexpr PathFamily kSha1Family = {Primitive::sha1, kSha1PathInfo, sizeof kSha1PathInfo / sizeof kSha1PathInfo[0]};
-constexpr PathFamily kSha256Family = {Primitive::sha256, kSha256PathInfo,
-                                      sizeof kSha256PathInfo / sizeof kSha256PathInfo[0]};
+constexpr PathFamily kSha1Family =
+    path_family<Primitive::sha1, kSha1Paths, kShaPathNames, sha1_known_answers, sha1_job>();
+constexpr PathFamily kSha256Family =
+    path_family<Primitive::sha256, kSha256Paths, kShaPathNames, sha256_known_answers, sha256_job>();
 
 bool sha1_known_answers(const Sha1Path& path) { return sha1_vectors_pass(path, 2); }
 bool sha256_known_answers(const Sha256Path& path) { return sha256_vectors_pass(path, 2); }

@@ -231,38 +231,29 @@ bool short_messages_pass(WhirlpoolBlocksFn compress) {
 }
 
 // A short typical job for the timing: a 1 KiB message.
-template <int I>
-void job(uint8_t* scratch) {
+void job(WhirlpoolBlocksFn blocks, uint8_t* scratch) {
   uint64_t state[8] = {};
-  sorvex::kWhirlpoolPaths[I](state, scratch, 16);
+  blocks(state, scratch, 16);
   std::memcpy(scratch, state, sizeof state);
 }
 
-template <int I>
-bool known_answers() {
-  return sorvex::whirlpool_known_answers(sorvex::kWhirlpoolPaths[I]);
-}
+constexpr sorvex::PathName kWhirlpoolPathNames[] = {
+    {"portable", sorvex::CpuFeature::none},
+    SORVEX_ON_X86_64({"x86asm", sorvex::CpuFeature::x86_64})
+    SORVEX_ON_X86_64({"avx512", sorvex::CpuFeature::avx512_vbmi_gfni})
+};
 
 }  // namespace
 
 namespace sorvex {
 
-#if defined(__x86_64__)
-constexpr WhirlpoolBlocksFn kWhirlpoolPaths[] = {whirlpool_blocks_portable, whirlpool_blocks_x86_64,
-                                                 whirlpool_blocks_avx512};
-constexpr PathInfo kWhirlpoolPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-    {"x86asm", CpuFeature::x86_64, known_answers<1>, job<1>},
-    {"avx512", CpuFeature::avx512_vbmi_gfni, known_answers<2>, job<2>},
+constexpr WhirlpoolBlocksFn kWhirlpoolPaths[] = {
+    whirlpool_blocks_portable,
+    SORVEX_ON_X86_64(whirlpool_blocks_x86_64)
+    SORVEX_ON_X86_64(whirlpool_blocks_avx512)
 };
-#else
-constexpr WhirlpoolBlocksFn kWhirlpoolPaths[] = {whirlpool_blocks_portable};
-constexpr PathInfo kWhirlpoolPathInfo[] = {
-    {"portable", CpuFeature::none, known_answers<0>, job<0>},
-};
-#endif
-constexpr PathFamily kWhirlpoolFamily = {Primitive::whirlpool, kWhirlpoolPathInfo,
-                                         sizeof kWhirlpoolPathInfo / sizeof kWhirlpoolPathInfo[0]};
+constexpr PathFamily kWhirlpoolFamily =
+    path_family<Primitive::whirlpool, kWhirlpoolPaths, kWhirlpoolPathNames, whirlpool_known_answers, job>();
 
 bool whirlpool_known_answers(WhirlpoolBlocksFn blocks) { return short_messages_pass(blocks); }
 

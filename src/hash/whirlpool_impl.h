@@ -106,7 +106,6 @@ using WhirlpoolBlocksFn = void (*)(uint64_t state[8], const uint8_t* data, size_
 
 // The paths, indexed like kWhirlpoolFamily.paths.
 extern const WhirlpoolBlocksFn kWhirlpoolPaths[];
-extern const PathFamily kWhirlpoolFamily;
 
 // The published digests of the short messages (all but the million "a") on one path.
 bool whirlpool_known_answers(WhirlpoolBlocksFn blocks);
