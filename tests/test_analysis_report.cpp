@@ -1,14 +1,19 @@
 // The HTML reports: well-formed, self-contained (no scripts, nothing
-// fetched), every section present, and written atomically.
+// fetched), every section present, and written atomically; their pictures'
+// axes and the avalanche verdict.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "io/atomic_output.h"
 #include "analysis/avalanche.h"
 #include "analysis/report_html.h"
 #include "analysis/stream.h"
+#include "analysis/svg.h"
 #include "analysis_test_support.h"
 
 namespace {
@@ -52,6 +57,92 @@ TEST(Report, AvalancheReportHoldsEverySection) {
        {"avalanche-summary", "plaintext-matrix", "key-matrix", "aes-plaintext-matrix", "aes-key-matrix"}) {
     EXPECT_NE(html.find(std::string("<section id=\"") + id + "\">"), std::string::npos) << id;
   }
+}
+
+// Round axis values: multiples of 1, 2 or 5 times a power of ten that cover
+// the range, whole for counts.
+TEST(Pictures, AxisTicksAreRoundAndCoverTheRange) {
+  const struct {
+    double low, high;
+    bool whole;
+  } cases[] = {{0, 7, true}, {0, 0.4, true}, {0, 0.4, false}, {15745, 16952, true}, {0, 1e9, true},
+               {3, 3, true}, {0.2188, 0.7812, false}, {259589, 264000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.low << " to " << c.high);
+    const std::vector<double> ticks = analysis::axis_ticks(c.low, c.high, 5, c.whole);
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_LE(ticks.size(), 12u);
+    EXPECT_LE(ticks.front(), c.low);
+    EXPECT_GE(ticks.back(), c.high);
+    const double step = ticks[1] - ticks[0];
+    if (c.whole) {
+      EXPECT_GE(step, 1.0);
+    }
+    const double magnitude = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double mantissa = step / magnitude;
+    EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
+        << step;
+    for (double t : ticks) EXPECT_NEAR(t / step, std::round(t / step), 1e-6) << t;
+  }
+}
+
+// The byte histogram: count axis from zero for a small input, cut and marked
+// as such where the counts lie far from zero; the legend names the line and
+// the band (with a plus-minus sign), above the bars rather than on them.
+TEST(Pictures, ByteHistogramAxis) {
+  analysis::ByteStatistics big;
+  big.bytes = 256ull * 16384;
+  for (int i = 0; i < 256; ++i) big.counts[i] = 16384 + (i % 7) * 40 - 120;
+  const std::string cut = analysis::svg_byte_histogram(big);
+  const size_t mark = cut.find("axis cut: starts at ");
+  ASSERT_NE(mark, std::string::npos);
+  std::string start = cut.substr(mark + 20, cut.find('<', mark) - mark - 20);
+  start.erase(std::remove(start.begin(), start.end(), ','), start.end());
+  EXPECT_LE(std::stod(start), 16384 - 120);
+  EXPECT_GT(std::stod(start), 0);
+  EXPECT_EQ(std::fmod(std::stod(start), 100.0), 0.0) << start;  // a round value
+  EXPECT_NE(cut.find("\xC2\xB1 2 standard deviations"), std::string::npos);
+  EXPECT_EQ(cut.find("-+"), std::string::npos);
+  EXPECT_NE(cut.find(">count (bytes)<"), std::string::npos);
+  EXPECT_NE(cut.find(">byte value<"), std::string::npos);
+  // "expected" sits in the legend row, above the plot's top.
+  const size_t label = cut.find(">expected<");
+  ASSERT_NE(label, std::string::npos);
+  const size_t y = cut.rfind(" y=\"", label);
+  EXPECT_LT(std::stod(cut.substr(y + 4)), 30.0);
+
+  analysis::ByteStatistics small;
+  small.bytes = 300;
+  for (int i = 0; i < 256; ++i) small.counts[i] = i < 44 ? 2 : 1;
+  const std::string whole = analysis::svg_byte_histogram(small);
+  EXPECT_EQ(whole.find("axis cut"), std::string::npos);
+  EXPECT_NE(whole.find("text-anchor=\"end\">0</text>"), std::string::npos);
+}
+
+// The heat map names its axes and their range, with ticks at bits 0 to 127.
+TEST(Pictures, HeatMapAxes) {
+  analysis::SacMatrix m;
+  m.samples = 4;
+  const std::string svg = analysis::svg_sac_heatmap(m, 0.25);
+  for (const char* text : {">output bit (0 to 127)<", ">flipped input bit (0 to 127)<", ">0<", ">32<", ">64<", ">96<",
+                           ">127<", ">0.7500<", ">0.5<", ">0.2500<", ">p(change)<"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+}
+
+// The avalanche verdict names every matrix below the acceptance level.
+TEST(Report, AvalancheVerdict) {
+  analysis::AvalancheOptions o;
+  o.samples = 2;
+  analysis::AvalancheReport report;
+  ASSERT_EQ(analysis::run_avalanche(TARNIX_FORM::Fixed, o, &report), analysis::AvalancheResult::Done);
+  EXPECT_EQ(analysis::avalanche_verdict(report), "Verdict: all four matrices pass (chi-square p at least 0.0001)");
+  EXPECT_NE(analysis::avalanche_report_html(report).find("<p class=\"verdict\">Verdict: all four"), std::string::npos);
+  report.key.chi_square_p = 1e-7;
+  report.aes_plaintext.chi_square_p = 0.00009;
+  EXPECT_EQ(analysis::avalanche_verdict(report),
+            "Verdict: outside the acceptance range: key bits (chi-square p 1e-07), AES-128 plaintext bits "
+            "(chi-square p 9e-05)");
 }
 
 size_t entries_in(const std::string& folder) {

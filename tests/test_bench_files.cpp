@@ -283,8 +283,7 @@ TEST_F(Files, KeyTextAboveU00FFDecryptsWithTheZeroBitKey) {
   EXPECT_EQ(sha256_hex(enc), "82f8a1ad47352a26c05d203f2a6b7b0ce9fe3e90f8724bb02235333b5d428f18");
   for (const std::wstring key : {L"\u03a9mega", L"\u4e2d"}) {
     EXPECT_EQ(run(false, plain + "_ENC", key),
-              kDecrypted + L"\nWarning: the key text is not ISO-8859-1 (a character is above U+00FF), so the empty "
-                           L"key of 0 bits was used.");
+              kDecrypted + L"\nWarning: key text above U+00FF, so the empty key of 0 bits was used.");
     EXPECT_EQ(read_file(plain + "_ENC_DEC"), data);
   }
 }
@@ -324,9 +323,9 @@ TEST_F(Files, CiphertextSizesTheFormatAllowsAndTheDamagedOnes) {
       {"negative length", negative, damaged_text},
       {"length beyond 4 GiB", beyond_4gib, damaged_text},
       {"one block extra", longer(16),
-       kDecrypted + L"\nWarning: 1 trailing block(s) of 16 bytes beyond the length header's 100 bytes were ignored."},
+       kDecrypted + L"\nWarning: 1 trailing block(s) beyond the length header's 100 bytes ignored."},
       {"three blocks extra", longer(48),
-       kDecrypted + L"\nWarning: 3 trailing block(s) of 16 bytes beyond the length header's 100 bytes were ignored."},
+       kDecrypted + L"\nWarning: 3 trailing block(s) beyond the length header's 100 bytes ignored."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -481,8 +480,7 @@ TEST_F(Files, PlaintextGrowingWhileReadIsEncryptedUpToItsHeaderLength) {
   const std::wstring text = run(true, plain, L"375");
   done = true;
   appender.join();
-  EXPECT_EQ(text, kEncrypted + L"\nWarning: the plaintext file grew while it was read; its first 100 bytes were "
-                               L"encrypted.");
+  EXPECT_EQ(text, kEncrypted + L"\nWarning: the plaintext grew while read; its first 100 bytes were encrypted.");
   EXPECT_EQ(read_file(plain + "_ENC").size(), bench::encrypted_file_size(100));
   EXPECT_EQ(run(false, plain + "_ENC", L"375"), kDecrypted);
   EXPECT_EQ(read_file(plain + "_ENC_DEC"), data);

@@ -245,7 +245,7 @@ TEST_F(Cli, WarningsFollowTheResultOnStandardError) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Ready with decrypting a file using the Sorvex cipher.\n");
   EXPECT_EQ(r.err, "Reading and decrypting file ..\n"
-                   "Warning: 1 trailing block(s) of 16 bytes beyond the length header's 5 bytes were ignored.\n");
+                   "Warning: 1 trailing block(s) beyond the length header's 5 bytes ignored.\n");
   EXPECT_EQ(read_file(path("p_ENC_DEC")), "plain");
 }
 

@@ -18,7 +18,7 @@ const char kStyle[] =
     "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:3px 8px;text-align:right}"
     "th{background:#eee}td.l,th.l{text-align:left}.bad{color:#b00020;font-weight:bold}"
     ".grid{display:flex;flex-wrap:wrap;gap:12px}.grid figure{margin:0}figcaption{font-size:12px}"
-    ".verdict{font-weight:bold;margin-top:16px}";
+    ".verdict{font-weight:bold;margin-top:16px}svg{max-width:100%;height:auto}";
 
 std::string page_open(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>" + xml_escape(title) +
@@ -115,6 +115,23 @@ std::string avalanche_text(const AvalancheReport& r) {
   return t;
 }
 
+std::string avalanche_verdict(const AvalancheReport& r) {
+  const struct {
+    const char* name;
+    const SacMatrix* m;
+  } matrices[] = {{"plaintext bits", &r.plaintext},
+                  {"key bits", &r.key},
+                  {"AES-128 plaintext bits", &r.aes_plaintext},
+                  {"AES-128 key bits", &r.aes_key}};
+  std::string failed;
+  for (const auto& x : matrices) {
+    if (x.m->chi_square_p < kAvalancheAlpha)
+      failed += format("%s %s (chi-square p %.2g)", failed.empty() ? "" : ",", x.name, x.m->chi_square_p);
+  }
+  if (failed.empty()) return format("Verdict: all four matrices pass (chi-square p at least %g)", kAvalancheAlpha);
+  return "Verdict: outside the acceptance range:" + failed;
+}
+
 std::string avalanche_report_html(const AvalancheReport& r) {
   std::string h = page_open(std::string("Avalanche of the ") + TARNIX_form_name(r.form) + " form");
   h += "<section id=\"avalanche-summary\">\n<h2>Summary</h2>\n";
@@ -144,6 +161,7 @@ std::string avalanche_report_html(const AvalancheReport& r) {
          svg_sac_heatmap(*rows[k].m, span) + "</section>\n";
   }
   h += "</div>\n";
+  h += "<p class=\"verdict\">" + xml_escape(avalanche_verdict(r)) + "</p>\n";
   h += kPageClose;
   return h;
 }

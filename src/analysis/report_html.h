@@ -21,6 +21,11 @@ std::string avalanche_report_html(const AvalancheReport& report);
 // The text summary of an avalanche run, one line per matrix.
 std::string avalanche_text(const AvalancheReport& report);
 
+// "Verdict: ..." of an avalanche run: a matrix passes when its chi-square
+// p-value is at least kAvalancheAlpha; the verdict names those that do not.
+constexpr double kAvalancheAlpha = 0.0001;
+std::string avalanche_verdict(const AvalancheReport& report);
+
 // One colour span for all heat maps of a run: the largest deviation found,
 // and at least three standard deviations of a cell's sampling error.
 double avalanche_colour_span(const AvalancheReport& report);

@@ -303,16 +303,15 @@ std::wstring file_warning_text(const FileReport& report) {
   std::wstring text;
   auto add = [&text](const std::wstring& line) { text += (text.empty() ? L"" : L"\n") + line; };
   if (report.warnings & kWarnEmptyKeyForWideText) {
-    add(L"Warning: the key text is not ISO-8859-1 (a character is above U+00FF), so the empty key of 0 bits "
-        L"was used.");
+    add(L"Warning: key text above U+00FF, so the empty key of 0 bits was used.");
   }
   if (report.warnings & kWarnTrailingBlocks) {
-    add(format_text(L"Warning: %llu trailing block(s) of 16 bytes beyond the length header's %llu bytes were ignored.",
+    add(format_text(L"Warning: %llu trailing block(s) beyond the length header's %llu bytes ignored.",
                     static_cast<unsigned long long>(report.ignored_blocks),
                     static_cast<unsigned long long>(report.length)));
   }
   if (report.warnings & kWarnPlaintextGrew) {
-    add(format_text(L"Warning: the plaintext file grew while it was read; its first %llu bytes were encrypted.",
+    add(format_text(L"Warning: the plaintext grew while read; its first %llu bytes were encrypted.",
                     static_cast<unsigned long long>(report.length)));
   }
   return text;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -15,12 +17,16 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QTabWidget>
 #include <QThread>
@@ -31,8 +37,46 @@
 #include "analysis/svg.h"
 #include "bench/bulk.h"
 #include "io/atomic_output.h"
+#include "ui/file_drop.h"
 
 namespace ui {
+
+namespace {
+
+// The narrowest a picture is laid out; wider windows get more columns.
+constexpr int kPictureMinWidth = 440;
+
+// An SVG picture drawn at the width of its column, its height following
+// from the picture's own proportions.
+class Picture : public QSvgWidget {
+ public:
+  Picture(const QByteArray& svg, QWidget* parent) : QSvgWidget(parent) {
+    load(svg);
+    natural_ = renderer()->defaultSize();
+    if (natural_.isEmpty()) natural_ = QSize(1, 1);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return width * natural_.height() / natural_.width(); }
+  QSize sizeHint() const override { return natural_; }
+  QSize minimumSizeHint() const override { return natural_ / 4; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    // The whole picture, as large as fits, in its proportions.
+    QSizeF size = QSizeF(natural_).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+    renderer()->render(&painter, QRectF(QPointF(0, 0), size));
+  }
+
+ private:
+  QSize natural_;
+};
+
+}  // namespace
 
 AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("sorvex analysis"));
@@ -42,8 +86,8 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   file_choice_ = new QRadioButton(QStringLiteral("&File"), this);
   file_choice_->setChecked(true);
   file_edit_ = new QLineEdit(QString::fromStdString(bench::bulk_output_path()), this);
-  auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
-  connect(browse, &QPushButton::clicked, this, [this] {
+  browse_button_ = new QPushButton(QStringLiteral("&Browse..."), this);
+  connect(browse_button_, &QPushButton::clicked, this, [this] {
     const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("File to analyse"), file_edit_->text());
     if (!name.isEmpty()) file_edit_->setText(name);
   });
@@ -60,7 +104,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   complexity_spin_->setPrefix(QStringLiteral("complexity "));
   source->addWidget(file_choice_, 0, 0);
   source->addWidget(file_edit_, 0, 1, 1, 3);
-  source->addWidget(browse, 0, 4);
+  source->addWidget(browse_button_, 0, 4);
   source->addWidget(cipher_choice_, 1, 0);
   source->addWidget(form_combo_, 1, 1);
   source->addWidget(samples_spin_, 1, 2);
@@ -81,6 +125,8 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addLayout(controls);
   status_ = new QLabel(this);
   status_->setTextFormat(Qt::PlainText);
+  status_->setWordWrap(true);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   layout->addWidget(status_);
 
   auto* tabs = new QTabWidget(this);
@@ -89,18 +135,31 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   tables_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   tables_->setLineWrapMode(QPlainTextEdit::NoWrap);
   tabs->addTab(tables_, QStringLiteral("&Tables"));
-  auto* scroll = new QScrollArea(this);
+  scroll_ = new QScrollArea(this);
   pictures_ = new QWidget;
   pictures_layout_ = new QGridLayout(pictures_);
-  scroll->setWidget(pictures_);
-  scroll->setWidgetResizable(true);
-  tabs->addTab(scroll, QStringLiteral("&Pictures"));
+  scroll_->setWidget(pictures_);
+  scroll_->setWidgetResizable(true);
+  // The pictures follow the width: no horizontal scrolling, and a vertical
+  // scroll bar that stays, so that its coming and going cannot change the width.
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll_->viewport()->installEventFilter(this);
+  tabs->addTab(scroll_, QStringLiteral("&Pictures"));
   layout->addWidget(tabs, 1);
 
   connect(run_button_, &QPushButton::clicked, this, &AnalysisWindow::run);
   connect(cancel_button_, &QPushButton::clicked, this, &AnalysisWindow::cancel);
   connect(save_button_, &QPushButton::clicked, this, &AnalysisWindow::save_report);
-  set_running(false);
+  const auto changed = [this] { update_controls(); };
+  connect(file_choice_, &QRadioButton::toggled, this, changed);
+  connect(file_edit_, &QLineEdit::textChanged, this, changed);
+  connect(form_combo_, &QComboBox::currentIndexChanged, this, changed);
+  connect(samples_spin_, &QSpinBox::valueChanged, this, changed);
+  connect(complexity_spin_, &QSpinBox::valueChanged, this, changed);
+  new FileDrop(
+      this, file_edit_, [this] { file_choice_->setChecked(true); }, [this] { return worker_ == nullptr; });
+  update_controls();
   resize(980, 720);
 }
 
@@ -111,21 +170,64 @@ AnalysisWindow::~AnalysisWindow() {
   }
 }
 
-void AnalysisWindow::set_running(bool running) {
-  run_button_->setEnabled(!running);
-  cancel_button_->setEnabled(running);
-  save_button_->setEnabled(!running && !report_html_.empty());
+QString AnalysisWindow::inputs_on_screen() const {
+  if (file_choice_->isChecked()) return QStringLiteral("file ") + file_edit_->text();
+  return QStringLiteral("cipher %1 %2 %3")
+      .arg(form_combo_->currentIndex())
+      .arg(samples_spin_->value())
+      .arg(complexity_spin_->value());
+}
+
+void AnalysisWindow::update_controls() {
+  const bool idle = worker_ == nullptr;
+  const bool file = file_choice_->isChecked();
+  file_choice_->setEnabled(idle);
+  cipher_choice_->setEnabled(idle);
+  file_edit_->setEnabled(idle && file);
+  browse_button_->setEnabled(idle && file);
+  form_combo_->setEnabled(idle && !file);
+  samples_spin_->setEnabled(idle && !file);
+  complexity_spin_->setEnabled(idle && !file);
+  run_button_->setEnabled(idle);
+  cancel_button_->setEnabled(!idle);
+  save_button_->setEnabled(idle && !report_html_.empty() && report_inputs_ == inputs_on_screen());
+}
+
+void AnalysisWindow::clear_result() {
+  tables_->clear();
+  show_pictures({});
+  report_html_.clear();
+  report_inputs_.clear();
 }
 
 void AnalysisWindow::cancel() {
   if (cancel_) cancel_->store(true);
 }
 
+void AnalysisWindow::closeEvent(QCloseEvent* event) {
+  if (worker_ != nullptr && run_clock_.elapsed() > close_question_after_) {
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("The run has gone on for %1 seconds. Stop it and close the window?")
+                        .arg(run_clock_.elapsed() / 1000),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
+  // A hidden window runs nothing: the run stops after its current batch or sample.
+  cancel();
+  event->accept();
+}
+
 void AnalysisWindow::run() {
   if (worker_ != nullptr) return;
+  clear_result();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> cancel = cancel_;
   progress_->setValue(0);
+  run_inputs_ = inputs_on_screen();
   QThread* thread = nullptr;
 
   if (file_choice_->isChecked()) {
@@ -133,6 +235,7 @@ void AnalysisWindow::run() {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       status_->setText(QStringLiteral("Cannot open %1: %2").arg(file_edit_->text(), QString::fromUtf8(std::strerror(errno))));
+      update_controls();
       emit finished();
       return;
     }
@@ -175,27 +278,45 @@ void AnalysisWindow::run() {
     });
   }
   worker_ = thread;
-  set_running(true);
+  run_clock_.start();
+  update_controls();
   thread->start();
 }
 
 void AnalysisWindow::show_pictures(const std::vector<std::pair<std::string, std::string>>& pictures) {
-  while (QLayoutItem* item = pictures_layout_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  int index = 0;
+  for (QWidget* box : picture_boxes_) delete box;
+  picture_boxes_.clear();
   for (const auto& [title, svg] : pictures) {
     auto* box = new QWidget(pictures_);
     auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(new QLabel(QString::fromStdString(title), box));
-    auto* picture = new QSvgWidget(box);
-    picture->load(QByteArray::fromStdString(svg));
-    picture->setFixedSize(picture->sizeHint());
-    v->addWidget(picture);
-    pictures_layout_->addWidget(box, index / 2, index % 2);
-    ++index;
+    v->addWidget(new Picture(QByteArray::fromStdString(svg), box));
+    picture_boxes_.push_back(box);
   }
+  picture_columns_ = 0;
+  lay_out_pictures();
+}
+
+void AnalysisWindow::lay_out_pictures() {
+  const int width = scroll_->viewport()->width();
+  const int columns = std::max(1, width / kPictureMinWidth);
+  if (columns == picture_columns_) return;
+  picture_columns_ = columns;
+  for (QWidget* box : picture_boxes_) pictures_layout_->removeWidget(box);
+  for (int c = 0; c < pictures_layout_->columnCount(); ++c) pictures_layout_->setColumnStretch(c, 0);
+  for (int c = 0; c < columns; ++c) pictures_layout_->setColumnStretch(c, 1);
+  for (size_t i = 0; i < picture_boxes_.size(); ++i) {
+    pictures_layout_->addWidget(picture_boxes_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns,
+                                Qt::AlignTop);
+  }
+  // Rows of pictures keep their height; the space left goes below them.
+  pictures_layout_->setRowStretch(pictures_layout_->rowCount(), 1);
+}
+
+bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) lay_out_pictures();
+  return QWidget::eventFilter(watched, event);
 }
 
 void AnalysisWindow::finish_stream(analysis::StreamResult result, int error, const analysis::StreamReport& report,
@@ -216,10 +337,11 @@ void AnalysisWindow::finish_stream(analysis::StreamResult result, int error, con
     }
     show_pictures(pictures);
     report_html_ = analysis::stream_report_html(report, source);
+    report_inputs_ = run_inputs_;
     progress_->setValue(100);
     status_->setText(QString::fromStdString(analysis::stream_verdict(report)));
   }
-  set_running(false);
+  update_controls();
   emit finished();
 }
 
@@ -236,22 +358,24 @@ void AnalysisWindow::finish_avalanche(analysis::AvalancheResult result, const an
   } else if (result == analysis::AvalancheResult::NoMemory) {
     status_->setText(QStringLiteral("The key setup found no memory."));
   } else {
-    tables_->setPlainText(QString::fromStdString(analysis::avalanche_text(report)));
+    tables_->setPlainText(QString::fromStdString(analysis::avalanche_text(report) + "\n" +
+                                                 analysis::avalanche_verdict(report) + "\n"));
     const double span = analysis::avalanche_colour_span(report);
     show_pictures({{"Plaintext bits", analysis::svg_sac_heatmap(report.plaintext, span)},
                    {"Key bits", analysis::svg_sac_heatmap(report.key, span)},
                    {"AES-128 plaintext bits", analysis::svg_sac_heatmap(report.aes_plaintext, span)},
                    {"AES-128 key bits", analysis::svg_sac_heatmap(report.aes_key, span)}});
     report_html_ = analysis::avalanche_report_html(report);
+    report_inputs_ = run_inputs_;
     progress_->setValue(100);
-    status_->setText(QStringLiteral("Done."));
+    status_->setText(QString::fromStdString(analysis::avalanche_verdict(report)));
   }
-  set_running(false);
+  update_controls();
   emit finished();
 }
 
 void AnalysisWindow::save_report() {
-  if (report_html_.empty()) return;
+  if (report_html_.empty() || report_inputs_ != inputs_on_screen()) return;
   const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save report"), QStringLiteral("report.html"),
                                                     QStringLiteral("HTML (*.html)"));
   if (name.isEmpty()) return;

@@ -1,19 +1,26 @@
 // The analysis window: a top-level window of its own beside the main dialog.
 // It analyses a file (the bulk output by default) or measures the avalanche of
 // a form of the cipher on a worker thread, with a progress bar and Cancel,
-// and shows the same tables and pictures as the HTML reports.
+// and shows the same tables and pictures as the HTML reports. A run starts
+// from a clean slate; closing the window stops it; "Save report..." saves
+// only the report of the inputs on screen; a file dropped on the window
+// becomes the file to analyse.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <QElapsedTimer>
+#include <QString>
 #include <QWidget>
 
 #include "analysis/avalanche.h"
 #include "analysis/stream.h"
 
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -22,6 +29,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QThread;
 
@@ -41,16 +49,23 @@ class AnalysisWindow : public QWidget {
   void cancel();
   bool running() const { return worker_ != nullptr; }
 
-  // The last result as an HTML report (empty before the first result).
+  // The result on screen as an HTML report (empty when none is shown).
   const std::string& report_html() const { return report_html_; }
+
+  // Closing the window during a run asks first when the run has gone on
+  // for longer than this (milliseconds); sooner it just stops the run.
+  void set_close_question_after(int ms) { close_question_after_ = ms; }
 
   QRadioButton* file_choice() const { return file_choice_; }
   QRadioButton* cipher_choice() const { return cipher_choice_; }
   QLineEdit* file_edit() const { return file_edit_; }
   QComboBox* form_combo() const { return form_combo_; }
   QSpinBox* samples_spin() const { return samples_spin_; }
+  QSpinBox* complexity_spin() const { return complexity_spin_; }
+  QPushButton* browse_button() const { return browse_button_; }
   QPushButton* run_button() const { return run_button_; }
   QPushButton* cancel_button() const { return cancel_button_; }
+  QPushButton* save_button() const { return save_button_; }
   QProgressBar* progress_bar() const { return progress_; }
   QLabel* status_label() const { return status_; }
   QPlainTextEdit* tables() const { return tables_; }
@@ -61,8 +76,19 @@ class AnalysisWindow : public QWidget {
   // A run ended: done, cancelled or failed (the status line says which).
   void finished();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
-  void set_running(bool running);
+  // Enables what applies to the chosen source and the run state.
+  void update_controls();
+  // The inputs on screen as one text (source, and the form and its options).
+  QString inputs_on_screen() const;
+  // Removes the tables, pictures and report of the previous result.
+  void clear_result();
+  // Places the pictures in as many columns as the width holds.
+  void lay_out_pictures();
   // Waits for the worker thread, which has finished or been cancelled, and releases it.
   void join_worker();
   void show_pictures(const std::vector<std::pair<std::string, std::string>>& pictures);
@@ -77,18 +103,26 @@ class AnalysisWindow : public QWidget {
   QComboBox* form_combo_ = nullptr;
   QSpinBox* samples_spin_ = nullptr;
   QSpinBox* complexity_spin_ = nullptr;
+  QPushButton* browse_button_ = nullptr;
   QPushButton* run_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
   QPushButton* save_button_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
   QPlainTextEdit* tables_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QWidget* pictures_ = nullptr;
   QGridLayout* pictures_layout_ = nullptr;
+  std::vector<QWidget*> picture_boxes_;
+  int picture_columns_ = 0;
 
   QThread* worker_ = nullptr;
   std::shared_ptr<std::atomic<bool>> cancel_;
+  QElapsedTimer run_clock_;
+  int close_question_after_ = 5000;
+  QString run_inputs_;     // the inputs of the run under way
   std::string report_html_;
+  QString report_inputs_;  // the inputs that report_html_ belongs to
 };
 
 // Adds "Analyse..." (Ctrl+Shift+A) to `dialog`'s actions, which its context

@@ -16,6 +16,7 @@
 #include "ui/about_dlg.h"
 #include "ui/analysis_window.h"
 #include "ui/app_settings.h"
+#include "ui/file_drop.h"
 #include "ui/resource.h"
 
 namespace ui {
@@ -74,6 +75,15 @@ CsorvexDlg::CsorvexDlg(SelfTests self_tests, QWidget* parent)
       ui::map_dialog_rect(kShowKeyX, kShowKeyY, kShowKeyCx, kShowKeyCy, ui::dialog_base_units(font())));
   connect(m_ShowKeyCheck, &QCheckBox::toggled, key,
           [key](bool shown) { key->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+
+  // The status text can be selected with the mouse, and after a click with
+  // the keyboard, and copied; the line stays out of the tab order.
+  auto* status = qobject_cast<QLabel*>(control(static_cast<int>(bench::Control::Status)));
+  status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  status->setFocusPolicy(Qt::ClickFocus);
+
+  // A file dropped on the window becomes the file name.
+  new ui::FileDrop(this, qobject_cast<QLineEdit*>(control(static_cast<int>(bench::Control::FileName))));
 }
 
 void CsorvexDlg::DoDataExchange() {
@@ -155,7 +165,16 @@ void CsorvexDlg::OnPaint(QPaintEvent* event) {
 }
 
 void CsorvexDlg::set_text(bench::Control c, const std::wstring& text) {
-  set_window_text(control(static_cast<int>(c)), QString::fromStdWString(text));
+  QWidget* target = control(static_cast<int>(c));
+  const QString shown = QString::fromStdWString(text);
+  set_window_text(target, shown);
+  // A status text that its lines cannot hold is shown whole in the tooltip.
+  if (c == bench::Control::Status) {
+    const QRect room = target->contentsRect();
+    const QRect needed = target->fontMetrics().boundingRect(QRect(room.topLeft(), QSize(room.width(), 1 << 20)),
+                                                            Qt::AlignLeft | Qt::TextWordWrap, shown);
+    target->setToolTip(needed.height() > room.height() || needed.width() > room.width() ? shown : QString());
+  }
 }
 
 void CsorvexDlg::repaint_status_now() {

@@ -1,11 +1,17 @@
 // The analysis window: opened from the dialog's context menu and its
 // shortcut as a window of its own; a file analysis and an avalanche run on a
-// worker thread while both windows keep handling events; Cancel; errors.
+// worker thread while both windows keep handling events; Cancel, closing
+// during a run, errors; results, Save and the controls following the inputs;
+// dropped files; pictures laid out to the width.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +20,7 @@
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QSvgWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -132,8 +139,190 @@ class AnalysisWindowTest : public QObject {
     QVERIFY(finished.wait(60000));
     QCOMPARE(window.status_label()->text(), QStringLiteral("Cancelled."));
     QVERIFY(clock.elapsed() < 30000);
-    // The earlier result stays.
-    QCOMPARE(window.pictures()->findChildren<QSvgWidget*>().size(), 4);
+    // The earlier result went when the run started, and does not come back.
+    QCOMPARE(window.pictures()->findChildren<QSvgWidget*>().size(), 0);
+    QVERIFY(window.tables()->toPlainText().isEmpty());
+    QVERIFY(window.report_html().empty());
+    QVERIFY(!window.save_button()->isEnabled());
+  }
+
+  // Closing the window during a run stops the run; after the set time it
+  // asks first, and "No" keeps both the window and the run.
+  void closingDuringARunCancelsIt() {
+    ui::AnalysisWindow window;
+    window.cipher_choice()->setChecked(true);
+    window.samples_spin()->setValue(100000);
+    QSignalSpy finished(&window, &ui::AnalysisWindow::finished);
+
+    window.show();
+    window.run();
+    QVERIFY(window.running());
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(window.status_label()->text(), QStringLiteral("Cancelled."));
+    QVERIFY(!window.running());
+
+    window.set_close_question_after(-1);
+    window.show();
+    window.run();
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+      QString question;
+      QTimer::singleShot(0, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        question = box->text();
+        box->button(answer)->click();
+      });
+      const bool closed = window.close();
+      QVERIFY(question.startsWith(QStringLiteral("The run has gone on for ")));
+      QCOMPARE(closed, answer == QMessageBox::Yes);
+      QCOMPARE(window.isVisible(), answer == QMessageBox::No);
+      if (answer == QMessageBox::No) QVERIFY(window.running() || finished.size() == 1);
+    }
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(window.status_label()->text(), QStringLiteral("Cancelled."));
+  }
+
+  // A result belongs to the inputs it was made of: Save is enabled only while
+  // they are on screen; a run, and an error, clear the previous result.
+  void saveFollowsTheInputsAndErrorsClearTheResult() {
+    QTemporaryDir dir;
+    ui::AnalysisWindow window;
+    QSignalSpy finished(&window, &ui::AnalysisWindow::finished);
+    QVERIFY(!window.save_button()->isEnabled());
+    window.cipher_choice()->setChecked(true);
+    window.samples_spin()->setValue(2);
+    window.run();
+    QVERIFY(!window.save_button()->isEnabled());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(window.status_label()->text().startsWith(QStringLiteral("Verdict: ")));
+    QVERIFY(window.tables()->toPlainText().contains(window.status_label()->text()));
+    QVERIFY(window.save_button()->isEnabled());
+    window.samples_spin()->setValue(3);
+    QVERIFY(!window.save_button()->isEnabled());
+    window.samples_spin()->setValue(2);
+    QVERIFY(window.save_button()->isEnabled());
+    window.complexity_spin()->setValue(300);
+    QVERIFY(!window.save_button()->isEnabled());
+    window.complexity_spin()->setValue(256);
+    window.form_combo()->setCurrentIndex(1);
+    QVERIFY(!window.save_button()->isEnabled());
+    window.form_combo()->setCurrentIndex(0);
+    window.file_choice()->setChecked(true);
+    QVERIFY(!window.save_button()->isEnabled());
+    window.cipher_choice()->setChecked(true);
+    QVERIFY(window.save_button()->isEnabled());
+
+    window.file_choice()->setChecked(true);
+    window.file_edit()->setText(dir.filePath(QStringLiteral("missing.bin")));
+    window.run();
+    QVERIFY(window.status_label()->text().startsWith(QStringLiteral("Cannot open ")));
+    QVERIFY(window.tables()->toPlainText().isEmpty());
+    QCOMPARE(window.pictures()->findChildren<QSvgWidget*>().size(), 0);
+    QVERIFY(window.report_html().empty());
+    window.cipher_choice()->setChecked(true);
+    QVERIFY(!window.save_button()->isEnabled());  // that report is gone
+  }
+
+  // Only the controls of the chosen source are enabled; during a run no
+  // input is, and Cancel is.
+  void controlsFollowTheSourceAndTheRun() {
+    ui::AnalysisWindow window;
+    struct Expected {
+      bool file_edit, browse, form, samples, complexity;
+    };
+    const auto check = [&](const Expected& e) {
+      QCOMPARE(window.file_edit()->isEnabled(), e.file_edit);
+      QCOMPARE(window.browse_button()->isEnabled(), e.browse);
+      QCOMPARE(window.form_combo()->isEnabled(), e.form);
+      QCOMPARE(window.samples_spin()->isEnabled(), e.samples);
+      QCOMPARE(window.complexity_spin()->isEnabled(), e.complexity);
+    };
+    check({true, true, false, false, false});
+    window.cipher_choice()->setChecked(true);
+    check({false, false, true, true, true});
+    window.file_choice()->setChecked(true);
+    check({true, true, false, false, false});
+
+    window.cipher_choice()->setChecked(true);
+    window.samples_spin()->setValue(100000);
+    QSignalSpy finished(&window, &ui::AnalysisWindow::finished);
+    window.run();
+    check({false, false, false, false, false});
+    QVERIFY(!window.file_choice()->isEnabled());
+    QVERIFY(!window.cipher_choice()->isEnabled());
+    QVERIFY(!window.run_button()->isEnabled());
+    QVERIFY(!window.save_button()->isEnabled());
+    QVERIFY(window.cancel_button()->isEnabled());
+    window.cancel();
+    QVERIFY(finished.wait(30000));
+    check({false, false, true, true, true});
+    QVERIFY(window.file_choice()->isEnabled());
+    QVERIFY(window.run_button()->isEnabled());
+    QVERIFY(!window.cancel_button()->isEnabled());
+  }
+
+  // A file dropped on the window, or on its file field, becomes the file to
+  // analyse and chooses the file as the source; not during a run.
+  void aDroppedFileBecomesTheFile() {
+    ui::AnalysisWindow window;
+    const QString path = QStringLiteral("/tmp/dropped data.bin");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const auto drop_on = [&](QWidget* target) {
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &enter);
+      QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &drop);
+      return enter.isAccepted() && drop.isAccepted();
+    };
+    for (QWidget* target : {static_cast<QWidget*>(&window), static_cast<QWidget*>(window.file_edit())}) {
+      window.file_edit()->setText(QStringLiteral("before"));
+      window.cipher_choice()->setChecked(true);
+      QVERIFY(drop_on(target));
+      QCOMPARE(window.file_edit()->text(), path);
+      QVERIFY(window.file_choice()->isChecked());
+    }
+    window.cipher_choice()->setChecked(true);
+    window.samples_spin()->setValue(100000);
+    window.file_edit()->setText(QStringLiteral("before"));
+    QSignalSpy finished(&window, &ui::AnalysisWindow::finished);
+    window.run();
+    QVERIFY(!drop_on(&window));
+    QCOMPARE(window.file_edit()->text(), QStringLiteral("before"));
+    QVERIFY(window.cipher_choice()->isChecked());
+    window.cancel();
+    QVERIFY(finished.wait(30000));
+  }
+
+  // The pictures fill the width in as many columns as it holds, and grow
+  // with the window.
+  void picturesFollowTheWidth() {
+    ui::AnalysisWindow window;
+    window.cipher_choice()->setChecked(true);
+    window.samples_spin()->setValue(2);
+    window.resize(980, 720);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy finished(&window, &ui::AnalysisWindow::finished);
+    window.run();
+    QVERIFY(finished.wait(60000));
+    window.findChild<QTabWidget*>()->setCurrentIndex(1);
+    QWidget* viewport = window.pictures()->parentWidget();
+    for (const int width : {980, 1500, 600}) {
+      window.resize(width, 720);
+      QTRY_VERIFY(viewport->width() > width - 100);
+      QCoreApplication::processEvents();
+      int right = 0;
+      for (QSvgWidget* w : window.pictures()->findChildren<QSvgWidget*>()) {
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        right = std::max(right, r.right());
+        QCOMPARE(w->height(), w->heightForWidth(w->width()));
+      }
+      QVERIFY2(right < viewport->width(), qPrintable(QString::number(width)));  // nothing clipped on the right
+      QVERIFY2(right > viewport->width() - 40, qPrintable(QString::number(width)));  // and the width is used
+    }
   }
 
   void closingWhileRunningWaitsForTheWorker() {

@@ -1,15 +1,19 @@
 // The main dialog at run time: start-up defaults and limits (clean and failed
 // start, key text from the settings), the about item, the ways the dialog
-// ends, the window operations the bench commands rely on, and the painting of
-// the minimised window.
+// ends, the window operations the bench commands rely on, the status line's
+// selectable text and tooltip, dropped files, and the painting of the
+// minimised window.
 #include <functional>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -286,6 +290,9 @@ class MainDialogTest : public QObject {
     QTest::newRow("system close command") << "sysclose" << int(QDialog::Rejected);
     QTest::newRow("Enter in file-name field") << "enter1010" << int(QDialog::Accepted);
     QTest::newRow("Enter in key field") << "enter1011" << int(QDialog::Accepted);
+    // The status line takes the focus when clicked, to select its text.
+    QTest::newRow("Enter in status line") << "enter1001" << int(QDialog::Accepted);
+    QTest::newRow("Escape in status line") << "escape1001" << int(QDialog::Rejected);
   }
   void dialog_ends() {
     QFETCH(QString, how);
@@ -303,9 +310,11 @@ class MainDialogTest : public QObject {
           } else if (how == QLatin1String("sysclose")) {
             dlg.OnSysCommand(0xF060, 0);
           } else {
-            QWidget* edit = dlg.control(how.mid(5).toInt());
-            edit->setFocus();
-            QTest::keyClick(edit, Qt::Key_Return);
+            const bool escape = how.startsWith(QLatin1String("escape"));
+            QWidget* target = dlg.control(how.mid(escape ? 6 : 5).toInt());
+            target->setFocus();
+            QVERIFY(target->hasFocus());
+            QTest::keyClick(target, escape ? Qt::Key_Escape : Qt::Key_Return);
           }
         },
         &acted);
@@ -431,6 +440,104 @@ class MainDialogTest : public QObject {
     click(1013);
     QCOMPARE(dlg.m_StatusStatic->text(), QStringLiteral("Could not open plaintext file.\nNo such file or directory."));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing_ENC"))));
+  }
+
+  // The status text can be selected and copied, the line stays out of the tab
+  // order, and a text longer than its lines is whole in the tooltip. A
+  // decryption with both of its warnings still fits: one line each.
+  void status_line_is_selectable_and_keeps_every_line() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("plain.bin"));
+    {
+      QFile f(plain);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(1000, 'p'));
+    }
+    CsorvexDlg dlg(start_that(true));
+    QVERIFY(dlg.OnInitDialog());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QLabel* status = dlg.m_StatusStatic;
+    QVERIFY(status->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(status->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QVERIFY(!(status->focusPolicy() & Qt::TabFocus));
+    QVERIFY(status->toolTip().isEmpty());
+
+    // The empty key field makes a file of the 0-bit key; a key text above
+    // U+00FF decrypts it with a warning, and two trailing blocks add another.
+    dlg.m_KeyEdit->clear();
+    dlg.m_FileNameEdit->setText(plain);
+    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(1013)), Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Ready with encrypting a file using the Sorvex cipher."));
+    {
+      QFile f(plain + QStringLiteral("_ENC"));
+      QVERIFY(f.open(QIODevice::Append));
+      f.write(QByteArray(32, 'x'));
+    }
+    dlg.m_KeyEdit->setText(QStringLiteral("\u03a9mega"));
+    dlg.m_FileNameEdit->setText(plain + QStringLiteral("_ENC"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(1012)), Qt::LeftButton);
+    const QString text = status->text();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Ready with decrypting a file using the Sorvex cipher."));
+    QVERIFY(lines[1].startsWith(QStringLiteral("Warning: ")));
+    QVERIFY(lines[2].startsWith(QStringLiteral("Warning: 2 trailing block(s)")));
+    const QRect room = status->contentsRect();
+    for (const QString& line : lines)
+      QVERIFY2(status->fontMetrics().horizontalAdvance(line) <= room.width(), qPrintable(line));
+    QVERIFY(status->toolTip().isEmpty());  // all of it shows
+
+    // Selected with the keyboard after a click, and copied.
+    QTest::mouseClick(status, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QVERIFY(status->hasFocus());
+    QTest::keyClick(status, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(status->selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')), text);
+    QTest::keyClick(status, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+    // More than the line holds: the tooltip has all of it; a short text again clears it.
+    const QString long_text = text + QStringLiteral("\nfourth line\nfifth line");
+    dlg.set_text(bench::Control::Status, long_text.toStdWString());
+    QCOMPARE(status->toolTip(), long_text);
+    dlg.set_text(bench::Control::Status, L"short");
+    QVERIFY(status->toolTip().isEmpty());
+  }
+
+  // A file dropped on the dialog, or on its file-name field, becomes the file
+  // name; several files, a remote address, or a path longer than the field's
+  // limit are refused and leave the field alone.
+  void dropped_file_becomes_the_file_name() {
+    CsorvexDlg dlg(start_that(true));
+    QVERIFY(dlg.OnInitDialog());
+    const QString before = dlg.m_FileNameEdit->text();
+    const QString path = QStringLiteral("/tmp/some folder/dropped.bin");
+    struct Case {
+      const char* what;
+      QList<QUrl> urls;
+      bool taken;
+    };
+    const Case cases[] = {
+        {"two files", {QUrl::fromLocalFile(path), QUrl::fromLocalFile(path + QStringLiteral("2"))}, false},
+        {"remote", {QUrl(QStringLiteral("https://example.org/x.bin"))}, false},
+        {"longer than the limit", {QUrl::fromLocalFile(QStringLiteral("/") + QString(260, QLatin1Char('a')))}, false},
+        {"one file", {QUrl::fromLocalFile(path)}, true},
+    };
+    for (QWidget* target : {static_cast<QWidget*>(&dlg), static_cast<QWidget*>(dlg.m_FileNameEdit)}) {
+      for (const Case& c : cases) {
+        dlg.m_FileNameEdit->setText(before);
+        QMimeData data;
+        data.setUrls(c.urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY2(enter.isAccepted() == c.taken, c.what);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QVERIFY2(drop.isAccepted() == c.taken, c.what);
+        QCOMPARE(dlg.m_FileNameEdit->text(), c.taken ? path : before);
+      }
+    }
   }
 
   // After a failed start-up the two file buttons refuse, naming the failed
