@@ -24,6 +24,7 @@
 #include "bench/paths.h"
 #include "path_bench.h"
 #include "peer_versions.h"
+#include "io/atomic_output.h"
 
 namespace perf {
 // The gigabyte runs of the commands (bench_tarnix_blocks.cpp), only on request.
@@ -458,6 +459,7 @@ const char kHelp[] =
     "Google Benchmark flags:\n";
 
 int main(int argc, char** argv) {
+  io::prepare_process();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) std::fputs(kHelp, stdout);
   }

@@ -198,4 +198,30 @@ TEST(Report, FromTheCommandLinePipe) {
             1);
 }
 
+// The report follows the rules of every output: it never replaces the file it
+// analyses (refused before the work), and a FIFO at its name is written
+// through and kept.
+TEST(Report, IsAnOutputLikeTheOthers) {
+  analysis_test::TempDir dir;
+  const std::string input = dir.file("in.bin");
+  const std::string cli = SORVEX_CLI_PATH;
+  ASSERT_EQ(analysis_test::run_shell("head -c 30000 /dev/urandom > '" + input + "'").status, 0);
+  const std::string before = analysis_test::read_file(input);
+  const analysis_test::Run same =
+      analysis_test::run_shell("'" + cli + "' analyze '" + input + "' --report '" + input + "' 2>&1 >/dev/null");
+  EXPECT_EQ(same.status, 1);
+  EXPECT_NE(same.out.find("The output name refers to the input file"), std::string::npos) << same.out;
+  EXPECT_EQ(analysis_test::read_file(input), before);
+
+  const std::string fifo = dir.file("report.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  analysis_test::run_shell(
+      "cat '" + fifo + "' > '" + dir.file("received") + "' & '" + cli + "' analyze '" + input + "' --report '" + fifo +
+      "' >/dev/null 2>&1; wait");
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_NE(analysis_test::read_file(dir.file("received")).find("<!DOCTYPE html>"), std::string::npos);
+}
+
 }  // namespace

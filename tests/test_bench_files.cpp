@@ -443,7 +443,7 @@ TEST_F(Files, NonRegularOutputsAreWrittenDirectlyAndKept) {
 }
 
 // A plaintext that yields fewer bytes than its size says (a sysfs attribute
-// reports 4096 bytes and holds a short line) is a read error.
+// reports 4096 bytes and holds a short line) is a read error that says so.
 TEST_F(Files, PlaintextShorterThanItsSizeIsAReadError) {
   const std::string sysfs = "/sys/kernel/mm/transparent_hugepage/enabled";
   struct stat st;
@@ -451,10 +451,12 @@ TEST_F(Files, PlaintextShorterThanItsSizeIsAReadError) {
     GTEST_SKIP() << "no sysfs attribute larger than its contents";
   }
   const std::string out = path("short_ENC");
-  EXPECT_EQ(bench::encrypt_file(wide(sysfs), wide(out), Bytes(128).data(), 8), bench::FileResult::ReadInput);
+  bench::FileReport report;
+  EXPECT_EQ(bench::encrypt_file(wide(sysfs), wide(out), Bytes(128).data(), 8, &report), bench::FileResult::ReadInput);
   EXPECT_FALSE(exists(out));
-  EXPECT_EQ(bench::file_status_text(bench::FileDirection::Encrypt, bench::FileResult::ReadInput),
-            L"Could not read plaintext file; no ciphertext file was written.");
+  EXPECT_EQ(bench::file_status_text(bench::FileDirection::Encrypt, bench::FileResult::ReadInput, report),
+            L"Could not read plaintext file (The file became shorter than it was at the start); no ciphertext file "
+            L"was written.");
 }
 
 // Bytes appended once the header is out (the key setup runs after it) are
@@ -466,14 +468,8 @@ TEST_F(Files, PlaintextGrowingWhileReadIsEncryptedUpToItsHeaderLength) {
   write_file(plain, data);
   std::atomic<bool> done{false};
   std::thread appender([&] {
-    struct stat st;
-    // The header is in the temporary output once it holds 8 bytes.
-    auto header_written = [&] {
-      for (const std::string& temp : temp_files()) {
-        if (stat(path(temp).c_str(), &st) == 0 && st.st_size >= 8) return true;
-      }
-      return false;
-    };
+    // The header is in the new output once it holds 8 bytes.
+    auto header_written = [&] { return new_output_size("self", dir) >= 8; };
     while (!done && !header_written()) std::this_thread::yield();
     std::ofstream(plain, std::ios::binary | std::ios::app) << std::string(5000, 'x');
   });

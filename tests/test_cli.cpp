@@ -274,13 +274,10 @@ TEST_F(Cli, SignalsDuringTheWorkLeaveThePreviousOutput) {
             path("key.txt").c_str(), "--threads", "2", static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Once the temporary file has data, the work is under way.
+    // Once the new output has data, the work is under way.
     bool under_way = false;
     for (int i = 0; i < 5000 && !under_way; ++i) {
-      for (const std::string& name : temp_files()) {
-        struct stat st;
-        if (stat(path(name).c_str(), &st) == 0 && st.st_size > 0) under_way = true;
-      }
+      under_way = new_output_size(std::to_string(child), dir) > 0;
       if (!under_way) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(child, signal_number);

@@ -2,6 +2,9 @@
 
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,27 @@ TEST(Threads, RequestThenEnvironmentThenAffinity) {
   });
   with_one_cpu("junk", [] { EXPECT_EQ(sorvex::thread_count(0), 1u); });
   with_one_cpu("64", [] { EXPECT_EQ(sorvex::thread_count(0), 4u); });
+}
+
+// Under a process limit (ulimit -u) fewer threads than asked for can be had:
+// the count says so instead of a run failing part way. Root is not held to
+// the limit, so a root run takes another user's identity in the child.
+TEST(Threads, ProcessLimitLowersTheCount) {
+  const pid_t child = fork();
+  if (child == 0) {
+    rlimit limit{3, 3};
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(100);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(101);
+    const unsigned n = sorvex::startable_threads(8);
+    const unsigned again = sorvex::thread_count(8);
+    // The probe's threads are gone again: the same count can be had twice.
+    _exit(n >= 1 && n < 8 && again == n ? 0 : 102);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(sorvex::startable_threads(4), 4u);
 }
 
 }  // namespace

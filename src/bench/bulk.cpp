@@ -109,6 +109,9 @@ bool bulk_run(WindowOps& window, TARNIX_FORM form, const BulkTarget& target, con
     window.set_text(Control::Status, text + L".");
     return false;
   };
+  // A size the target's file system cannot hold is refused before the work.
+  int room_error = 0;
+  if (!options.endless && !file.has_room_for(options.bytes, &room_error)) return fail_write(room_error);
 
   window.set_text(Control::Status, bulk_start_text(form, options));
   // A megabyte of ciphertext at a time, computed on every core while one

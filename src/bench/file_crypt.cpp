@@ -100,6 +100,9 @@ struct Worker {
   }
 };
 
+// An input that yields fewer bytes than its length said when it was opened.
+const io::PathFailure kShrank{0, io::PathProblem::InputShrank};
+
 // The report of a call, or a scratch one when the caller wants none.
 struct ReportSink {
   FileReport scratch;
@@ -130,6 +133,8 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   io::AtomicOutput output;
   if (!output.open(to_utf8(output_name), &input.info, &failure)) return sink.fail(FileResult::CreateOutput, failure);
   sink.report->direct_output = output.direct();
+  int error = 0;
+  if (!output.has_room_for(encrypted_file_size(length), &error)) return sink.fail_errno(FileResult::WriteOutput, error);
   // With a second thread for the selectors, a group of chunks at a time gives
   // it long stretches to work ahead on.
   threads = worker_threads(threads);
@@ -137,7 +142,6 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   Worker worker(group_bytes / kFileChunkBytes);
   if (!worker.buffer) return FileResult::KeySetupMemory;
 
-  int error = 0;
   uint8_t header[8];
   sorvex::store_le64(header, length);
   if (!io::write_all(output.fd(), header, sizeof header, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
@@ -151,7 +155,8 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   while (remaining > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(group_bytes, remaining));
     const long long got = io::read_full(input.fd.get(), buffer, want, &error);
-    if (got != static_cast<long long>(want)) return sink.fail_errno(FileResult::ReadInput, got < 0 ? error : 0);
+    if (got < 0) return sink.fail_errno(FileResult::ReadInput, error);
+    if (got != static_cast<long long>(want)) return sink.fail(FileResult::ReadInput, kShrank);
     const size_t whole = (want + 15) / 16 * 16;
     // The last block of the file is completed with zero bytes.
     std::memset(buffer + want, 0, whole - want);
@@ -196,6 +201,7 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
   io::AtomicOutput output;
   if (!output.open(to_utf8(output_name), &input.info, &failure)) return sink.fail(FileResult::CreateOutput, failure);
   sink.report->direct_output = output.direct();
+  if (!output.has_room_for(static_cast<uint64_t>(length), &error)) return sink.fail_errno(FileResult::WriteOutput, error);
   threads = worker_threads(threads);
   const size_t group_chunks = threads > 1 ? kDecryptGroupChunks : 1;
   Worker worker(2 * group_chunks);
@@ -211,7 +217,10 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, unread));
       const long long got = io::read_full(input.fd.get(), into + *filled, want, &error);
       if (got != static_cast<long long>(want)) {
-        if (got >= 0) error = 0;
+        if (got >= 0) {
+          error = 0;
+          sink.report->problem = io::PathProblem::InputShrank;
+        }
         io_result = FileResult::ReadInput;
         return false;
       }
@@ -265,7 +274,7 @@ std::wstring file_output_name(const std::wstring& input_name, FileDirection dire
 std::wstring file_status_text(FileDirection direction, FileResult result, const FileReport& report) {
   const bool enc = direction == FileDirection::Encrypt;
   const std::wstring because = path_failure_text(io::PathFailure{report.os_error, report.problem});
-  const std::wstring reason = report.os_error != 0 ? L" (" + because + L")" : L"";
+  const std::wstring reason = because.empty() ? L"" : L" (" + because + L")";
   const std::wstring reason_line = because.empty() ? L"" : L"\n" + because + L".";
   const std::wstring output_kind = enc ? L"ciphertext" : L"plaintext";
   switch (result) {

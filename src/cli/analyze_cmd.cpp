@@ -1,6 +1,7 @@
 #include "cli/analyze_cmd.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,9 +70,12 @@ int report_option(const Args& args, size_t* i, std::string* path) {
   return 1;
 }
 
-bool write_report(const char* command, const std::string& path, const std::string& html) {
+// The report is an output like any other; `input`, when given, is the
+// analysed file, which it never replaces.
+bool write_report(const char* command, const std::string& path, const std::string& html,
+                  const struct stat* input = nullptr) {
   io::PathFailure failure;
-  if (!io::write_file_atomically(path, html, nullptr, &failure)) {
+  if (!io::write_file_atomically(path, html, input, &failure)) {
     std::fprintf(stderr, "sorvex-cli %s: cannot write the report %s: %s\n", command, path.c_str(),
                  io::failure_text(failure).c_str());
     return false;
@@ -156,6 +160,16 @@ int cmd_analyze(const Args& args) {
       return kFailed;
     }
   }
+  // A report named like the input is refused before the work, not after it.
+  struct stat input_info {}, at_report {};
+  const bool have_info = ::fstat(fd, &input_info) == 0;
+  if (have_report && have_info && ::stat(report_path.c_str(), &at_report) == 0 &&
+      at_report.st_dev == input_info.st_dev && at_report.st_ino == input_info.st_ino) {
+    std::fprintf(stderr, "sorvex-cli analyze: cannot write the report %s: %s\n", report_path.c_str(),
+                 io::failure_text(io::PathFailure{0, io::PathProblem::OutputIsInput}).c_str());
+    if (fd != STDIN_FILENO) ::close(fd);
+    return kFailed;
+  }
   analysis::StreamReport report;
   int error = 0;
   const analysis::StreamResult result = analysis::analyse_fd(fd, options, &report, &error);
@@ -173,7 +187,8 @@ int cmd_analyze(const Args& args) {
   else std::fputs(analysis::stream_text(report).c_str(), stdout);
   std::fflush(stdout);
   if (json) std::fprintf(stderr, "%s\n", analysis::stream_verdict(report).c_str());
-  if (have_report && !write_report("analyze", report_path, analysis::stream_report_html(report, name)))
+  if (have_report && !write_report("analyze", report_path, analysis::stream_report_html(report, name),
+                                  have_info ? &input_info : nullptr))
     return kFailed;
   return analysis::failed_tests(report).empty() ? kOk : kFailed;
 }

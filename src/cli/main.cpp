@@ -28,6 +28,7 @@
 #include "cli/key_prompt.h"
 #include "cli/terminal_window.h"
 #include "common/bytes.h"
+#include "io/atomic_output.h"
 
 namespace {
 
@@ -471,6 +472,7 @@ void close_stdout_at_exit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  io::prepare_process();
   std::atexit(close_stdout_at_exit);
   if (argc < 2) {
     std::fputs(kMainHelp, stderr);

@@ -16,9 +16,17 @@ unsigned max_threads();
 // positive decimal number; 0 when `text` is null, empty or anything else.
 unsigned omp_threads_from_text(const char* text);
 
+// How many of `wanted` threads (the caller's own included) the system lets
+// the process have at once now: the others are started, counted and ended
+// again. Below `wanted` when a process limit (ulimit -u, a pids cgroup)
+// would refuse some, so that a run takes fewer threads instead of failing
+// part way.
+unsigned startable_threads(unsigned wanted);
+
 // Threads for a parallel run: `requested` when it is not 0 (a --threads
-// option), else OMP_NUM_THREADS when it names a count, else affinity_cpus().
-// Never more than max_threads().
+// option), else OMP_NUM_THREADS when it names a count, else affinity_cpus();
+// never more than max_threads() nor than startable_threads() allows. Asked
+// once at the start of a command: it starts and ends threads to know.
 unsigned thread_count(unsigned requested = 0);
 
 }  // namespace sorvex

@@ -4,11 +4,15 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/random.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace io {
 
@@ -18,6 +22,8 @@ std::string failure_text(const PathFailure& failure) {
       return "Not a regular file";
     case PathProblem::OutputIsInput:
       return "The output name refers to the input file";
+    case PathProblem::InputShrank:
+      return "The file became shorter than it was at the start";
     case PathProblem::None:
       break;
   }
@@ -26,14 +32,19 @@ std::string failure_text(const PathFailure& failure) {
 
 namespace {
 
-// ---- removal of the temporary file on a terminating signal
+// ---- removal of a named temporary file on a terminating signal
 //
 // The handler may only make async-signal-safe calls: it unlinks the one
 // registered path (a fixed buffer filled before `armed` is set), puts the
 // disposition found before back and raises the signal again, so the process
-// ends (or the earlier handler runs) as it would have without us.
+// ends (or the earlier handler runs) as it would have without us. An exit
+// from inside a library (such as the OpenMP runtime's on a fatal error) takes
+// the same path through an exit handler.
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a handler may
+// catch; SIGXFSZ is ignored instead (see prepare_process).
+constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM,
+                                   SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 constexpr size_t kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
 
 char pending_path[PATH_MAX + 32];
@@ -54,8 +65,17 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
   errno = saved_errno;
 }
 
+extern "C" void remove_pending_at_exit() {
+  if (armed) {
+    ::unlink(pending_path);
+    armed = 0;
+  }
+}
+
 bool arm_cleanup(const std::string& path) {
   if (armed || path.size() >= sizeof pending_path) return false;
+  static const bool at_exit = std::atexit(remove_pending_at_exit) == 0;
+  (void)at_exit;
   std::memcpy(pending_path, path.c_str(), path.size() + 1);
   struct sigaction action {};
   action.sa_handler = remove_pending_and_reraise;
@@ -114,11 +134,26 @@ bool names_a_descriptor(const std::string& path) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A name for the new file beside the target that no file holds yet: the
+// pattern's six X replaced by random letters.
+std::string random_name(const std::string& folder) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  uint8_t random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    const uint64_t mix = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::clock());
+    for (size_t i = 0; i < sizeof random; ++i) random[i] ^= static_cast<uint8_t>(mix >> (8 * i));
+  }
+  std::string name = folder + "/.sorvex-";
+  for (uint8_t r : random) name += kLetters[r % (sizeof kLetters - 1)];
+  return name;
+}
+
 }  // namespace
 
 AtomicOutput::~AtomicOutput() { discard(); }
 
 bool AtomicOutput::open(const std::string& path, const struct stat* input, PathFailure* failure) {
+  discard();
   *failure = PathFailure();
   path_ = path;
   auto fail = [&](int error, PathProblem problem = PathProblem::None) {
@@ -167,21 +202,43 @@ bool AtomicOutput::open(const std::string& path, const struct stat* input, PathF
         return fail(error);
       }
     }
-    direct_ = true;
+    mode_ = Mode::Direct;
     return true;
   }
 
+#ifdef O_TMPFILE
+  if (kind_ == TempKind::Unnamed) {
+    fd_.reset(::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd_.is_open()) {
+      mode_ = Mode::Unnamed;
+      return true;
+    }
+    // Any refusal (a file system without it, an old kernel) falls back to a
+    // named file, whose own creation then says what is wrong.
+  }
+#endif
   std::string temp = folder_of(path) + "/.sorvex-XXXXXX";
   // mkostemp creates the file exclusively with mode 0600.
   fd_.reset(::mkostemp(&temp[0], O_CLOEXEC));
   if (!fd_.is_open()) return fail(errno);
   temp_path_ = temp;
+  mode_ = Mode::Named;
   arm_cleanup(temp_path_);
   return true;
 }
 
+bool AtomicOutput::has_room_for(uint64_t bytes, int* error) const {
+  if (mode_ != Mode::Named && mode_ != Mode::Unnamed) return true;
+  struct statvfs fs {};
+  if (::fstatvfs(fd_.get(), &fs) != 0) return true;  // nothing known: the writes will tell
+  // f_bavail * f_frsize, without overflow.
+  if (fs.f_frsize == 0 || bytes / fs.f_frsize < fs.f_bavail) return true;
+  *error = ENOSPC;
+  return false;
+}
+
 void AtomicOutput::start_writeback(uint64_t offset, uint64_t length) {
-  if (direct_ || temp_path_.empty() || length == 0) return;
+  if ((mode_ != Mode::Named && mode_ != Mode::Unnamed) || length == 0) return;
 #if defined(__linux__)
   ::sync_file_range(fd_.get(), static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
 #else
@@ -189,17 +246,43 @@ void AtomicOutput::start_writeback(uint64_t offset, uint64_t length) {
 #endif
 }
 
+// Gives the unnamed file a temporary name beside the target; from then on it
+// is a named temporary file like any other.
+bool AtomicOutput::link_unnamed(int* error) {
+  const std::string folder = folder_of(path_);
+  const std::string through = "/proc/self/fd/" + std::to_string(fd_.get());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = random_name(folder);
+    // The signals are armed for the name before it exists, so that no
+    // moment has a name that nothing would remove.
+    arm_cleanup(name);
+    int result = ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (result != 0 && errno != EEXIST) result = ::linkat(AT_FDCWD, through.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (result == 0) {
+      temp_path_ = name;
+      mode_ = Mode::Named;
+      return true;
+    }
+    const int cause = errno;
+    disarm_cleanup();
+    if (cause != EEXIST) {
+      *error = cause;
+      return false;
+    }
+  }
+  *error = EEXIST;
+  return false;
+}
+
 bool AtomicOutput::commit(int* error) {
-  if (direct_) {
-    direct_ = false;
+  if (mode_ == Mode::None) return true;
+  if (mode_ == Mode::Direct) {
+    mode_ = Mode::None;
     return fd_.close(error);
   }
-  if (temp_path_.empty()) return true;
-  bool ok = true;
-  if (::fsync(fd_.get()) != 0) {
-    *error = errno;
-    ok = false;
-  }
+  bool ok = ::fsync(fd_.get()) == 0;
+  if (!ok) *error = errno;
+  if (ok && mode_ == Mode::Unnamed) ok = link_unnamed(error);
   if (ok) ok = fd_.close(error);
   if (ok && ::rename(temp_path_.c_str(), path_.c_str()) != 0) {
     *error = errno;
@@ -211,6 +294,7 @@ bool AtomicOutput::commit(int* error) {
   }
   disarm_cleanup();
   temp_path_.clear();
+  mode_ = Mode::None;
   // The rename itself reaches the disk with the folder.
   FileDescriptor folder(::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.is_open()) ::fsync(folder.get());
@@ -219,11 +303,22 @@ bool AtomicOutput::commit(int* error) {
 
 void AtomicOutput::discard() {
   fd_.reset(-1);
-  direct_ = false;
-  if (temp_path_.empty()) return;
+  const bool named = mode_ == Mode::Named;
+  mode_ = Mode::None;
+  if (!named) return;
   ::unlink(temp_path_.c_str());
   disarm_cleanup();
   temp_path_.clear();
+}
+
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one closed.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool write_file_atomically(const std::string& path, const std::string& content, const struct stat* input,
