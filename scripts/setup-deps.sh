@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev
   ent rng-tools5
+  libmpfr-dev libgmp-dev
   libssl-dev libcrypto++-dev libbotan-2-dev libgcrypt20-dev libmhash-dev libtomcrypt-dev
   xvfb xauth
   fonts-dejavu-core

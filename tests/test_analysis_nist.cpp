@@ -67,13 +67,18 @@ TEST(NistWorkedExamples, PValuesEqualTheDocuments) {
 }
 
 TEST(NistWorkedExamples, LongestRunOfOnes) {
-  // 2.4.8: 128 bits in blocks of M = 8 give chi-square 4.882605, and the
-  // p-value is igamc(3/2, chi-square / 2).
+  // 2.4.8: 128 bits in blocks of M = 8 fall into the classes 4, 9, 3, 0
+  // (chi-square 4.882605 with the document's rounded class probabilities);
+  // the suite uses the exact ones, 55/256, 94/256, 59/256, 48/256.
   const std::vector<uint8_t> bits = bits_of(
       "11001100000101010110110001001100111000000000001001001101010100010001001111010110100000001101011111001100111001"
       "101101100010110010");
   ASSERT_EQ(bits.size(), 128u);
-  EXPECT_NEAR(analysis::nist_longest_run(bits.data(), bits.size()), analysis::igamc(1.5, 4.882605 / 2), 1e-6);
+  const double nu[4] = {4, 9, 3, 0}, pi[4] = {55 / 256.0, 94 / 256.0, 59 / 256.0, 48 / 256.0};
+  double chi = 0;
+  for (int i = 0; i < 4; ++i) chi += (nu[i] - 16 * pi[i]) * (nu[i] - 16 * pi[i]) / (16 * pi[i]);
+  EXPECT_NEAR(chi, 4.882605, 2e-3);
+  EXPECT_NEAR(analysis::nist_longest_run(bits.data(), bits.size()), analysis::igamc(1.5, chi / 2), 1e-12);
 }
 
 // The document's DFT examples (p = 0.029523 and 0.168669) do not follow from
@@ -149,23 +154,26 @@ TEST(NistSummary, ProportionAndUniformityAsTheSuiteReports) {
   // 100 p-values spread evenly over the ten bins: uniformity P = 1, all pass.
   std::vector<double> even;
   for (int i = 0; i < 100; ++i) even.push_back((i + 0.5) / 100.0);
-  const analysis::NistSummary a = analysis::nist_summarise("even", even);
+  const analysis::NistSummary a = analysis::nist_summarise({"even", ""}, even);
   EXPECT_EQ(a.passed, 99u);
   EXPECT_DOUBLE_EQ(a.uniformity_p, 1.0);
   EXPECT_TRUE(a.proportion_ok());
   // The suite's range for 100 sequences: 0.99 -+ 3 sqrt(0.99 * 0.01 / 100) = 0.960150 .. 1.019850.
   EXPECT_NEAR(a.proportion_min, 0.960150, 1e-6);
   // All p-values in one bin: chi-square 900 over 9 degrees of freedom.
-  const analysis::NistSummary b = analysis::nist_summarise("clustered", std::vector<double>(100, 0.55));
+  const analysis::NistSummary b = analysis::nist_summarise({"clustered", ""}, std::vector<double>(100, 0.55));
   EXPECT_EQ(b.bins[5], 100u);
   EXPECT_LT(b.uniformity_p, 1e-100);
   EXPECT_FALSE(b.uniformity_ok());
   // Five of 100 below alpha: 95/100 is below the range.
   std::vector<double> failing(95, 0.5);
   failing.insert(failing.end(), 5, 0.001);
-  EXPECT_FALSE(analysis::nist_summarise("failing", failing).proportion_ok());
-  // Fewer than 55 sequences: the uniformity is given but not judged.
-  EXPECT_TRUE(analysis::nist_summarise("few", std::vector<double>(20, 0.55)).uniformity_ok());
+  EXPECT_FALSE(analysis::nist_summarise({"failing", ""}, failing).proportion_ok());
+  // Fewer than 55 sequences: the uniformity is not judged and not given.
+  const analysis::NistSummary few = analysis::nist_summarise({"few", ""}, std::vector<double>(20, 0.55));
+  EXPECT_TRUE(few.uniformity_ok());
+  EXPECT_FALSE(few.uniformity_judged);
+  EXPECT_TRUE(std::isnan(few.uniformity_p));
 }
 
 }  // namespace

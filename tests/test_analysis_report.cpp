@@ -43,7 +43,7 @@ TEST(Report, StreamReportHoldsEverySection) {
   // One histogram per NIST test, plus the byte histogram.
   size_t pictures = 0;
   for (size_t at = 0; (at = html.find("<svg ", at)) != std::string::npos; ++at) ++pictures;
-  EXPECT_EQ(pictures, 1 + analysis::kNistTestCount);
+  EXPECT_EQ(pictures, 1 + analysis::nist_tests().size());
 }
 
 TEST(Report, AvalancheReportHoldsEverySection) {

@@ -255,17 +255,19 @@ TEST(Stream, SequencesThreadsAndTail) {
   const std::vector<uint8_t> data = random_bytes(2 * 125000 + 999, 5);
   const analysis::StreamReport one = analysis::analyse_bytes(data.data(), data.size(), 1);
   const analysis::StreamReport three = analysis::analyse_bytes(data.data(), data.size(), 3);
-  ASSERT_EQ(one.nist.size(), analysis::kNistTestCount);
-  analysis::RealFftPlan plan(analysis::kNistSequenceBits);
-  analysis::NistWorkspace workspace(&plan);
+  const size_t statistics = analysis::nist_statistics().size();
+  ASSERT_EQ(one.nist.size(), statistics);
+  analysis::NistWorkspace workspace(analysis::kNistSequenceBits);
   for (size_t s = 0; s < 2; ++s) {
-    double p[analysis::kNistTestCount];
-    analysis::nist_run_all(data.data() + s * 125000, &workspace, p);
-    for (size_t k = 0; k < analysis::kNistTestCount; ++k) {
-      EXPECT_EQ(one.nist_p_values[k][s], p[k]) << k;
-      EXPECT_EQ(three.nist_p_values[k][s], p[k]) << k;
+    std::vector<double> p(statistics);
+    analysis::nist_run_all(data.data() + s * 125000, &workspace, p.data());
+    for (size_t k = 0; k < statistics; ++k) {
+      // Bit for bit, NaN (not applicable) included.
+      EXPECT_EQ(std::memcmp(&one.nist_p_values[k][s], &p[k], sizeof(double)), 0) << k;
+      EXPECT_EQ(std::memcmp(&three.nist_p_values[k][s], &p[k], sizeof(double)), 0) << k;
     }
   }
+  EXPECT_EQ(one.sequences, 2u);
   EXPECT_EQ(one.nist[0].sequences, 2u);
   EXPECT_EQ(one.bytes.bytes, data.size());
   EXPECT_EQ(one.bytes.chi_square, stats_of(data).chi_square);
@@ -294,7 +296,7 @@ TEST(Stream, ReadsAPipeUpToALimit) {
   close(fds[0]);
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(report.bytes.bytes, 130001u);
-  EXPECT_EQ(report.nist[0].sequences, 1u);
+  EXPECT_EQ(report.sequences, 1u);
   EXPECT_EQ(report.bytes.chi_square, stats_of(std::vector<uint8_t>(data.begin(), data.begin() + 130001)).chi_square);
 }
 

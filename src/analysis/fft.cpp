@@ -110,7 +110,7 @@ void FftPlan::forward(std::complex<double>* data, std::complex<double>* scratch)
   }
 }
 
-RealFftPlan::RealFftPlan(size_t n) : n_(n), half_(n / 2), twiddles_(n / 2) {
+RealFftPlan::RealFftPlan(size_t n) : n_(n), half_(n % 2 == 0 ? n / 2 : n), twiddles_(n / 2) {
   const double step = -2.0 * M_PI / static_cast<double>(n);
   for (size_t k = 0; k < n / 2; ++k) {
     const double angle = step * static_cast<double>(k);
@@ -118,8 +118,16 @@ RealFftPlan::RealFftPlan(size_t n) : n_(n), half_(n / 2), twiddles_(n / 2) {
   }
 }
 
-void RealFftPlan::half_moduli(std::complex<double>* work, double* moduli) const {
+void RealFftPlan::signs_moduli(const uint8_t* bits, std::complex<double>* work, double* moduli) const {
+  auto sign = [bits](size_t j) { return ((bits[j >> 3] >> (7 - (j & 7))) & 1) ? 1.0 : -1.0; };
   const size_t h = n_ / 2;
+  if (n_ % 2 != 0) {
+    for (size_t j = 0; j < n_; ++j) work[j] = std::complex<double>(sign(j), 0.0);
+    half_.forward(work, work + n_);
+    for (size_t k = 0; k < h; ++k) moduli[k] = std::abs(work[k]);
+    return;
+  }
+  for (size_t j = 0; j < h; ++j) work[j] = std::complex<double>(sign(2 * j), sign(2 * j + 1));
   std::complex<double>* f = work;
   half_.forward(work, work + h);
   // Even and odd halves: E_k = (Z_k + conj Z_{h-k}) / 2, O_k = (Z_k - conj Z_{h-k}) / 2i,

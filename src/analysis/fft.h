@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace analysis {
@@ -23,16 +24,17 @@ class FftPlan {
   std::vector<size_t> radices_;                 // their product is n
 };
 
-// Transform of a real sequence of even length n through one complex
-// transform of n / 2 points.
+// Transform of a real sequence: of even length n through one complex
+// transform of n / 2 points, of odd length through one of n points.
 class RealFftPlan {
  public:
   explicit RealFftPlan(size_t n);
   size_t size() const { return n_; }
-  // The moduli |X_k| of the first n / 2 coefficients of a real sequence x
-  // given packed in work[j] = (x[2j], x[2j+1]), j < n / 2; `work` holds n
-  // complex values and is overwritten.
-  void half_moduli(std::complex<double>* work, double* moduli) const;
+  // Complex values of the `work` buffer the transforms want.
+  size_t work_size() const { return 2 * n_ + 2; }
+  // The moduli |X_k|, k < n / 2, of the transform of x_j = +1 or -1 as bit j
+  // of `bits` (most significant bit of each byte first) is 1 or 0.
+  void signs_moduli(const uint8_t* bits, std::complex<double>* work, double* moduli) const;
 
  private:
   size_t n_;

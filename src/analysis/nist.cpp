@@ -3,315 +3,425 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "analysis/nist_internal.h"
+#include "analysis/nist_tests.h"
 #include "analysis/special.h"
 
 namespace analysis {
 
-const char* const kNistTestNames[kNistTestCount] = {
-    "Frequency",          "BlockFrequency", "CumulativeSums-forward", "CumulativeSums-reverse",
-    "Runs",               "LongestRun",     "FFT",                    "ApproximateEntropy",
-    "Serial-1",           "Serial-2",       "LinearComplexity",
-};
-
 namespace {
 
-// Parameters of the suite's default run.
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The battery's parameters (the reference suite's defaults).
 constexpr size_t kBlockFrequencyBlock = 128;
+constexpr unsigned kTemplateBits = 9;
+constexpr size_t kTemplateBlocks = 8;
 constexpr unsigned kApproximateEntropyM = 10;
 constexpr unsigned kSerialM = 16;
 constexpr size_t kLinearComplexityBlock = 500;
 
+bool aperiodic(unsigned t, unsigned m) {
+  // No proper prefix of the template equals its suffix of the same length.
+  for (unsigned shift = 1; shift < m; ++shift) {
+    const unsigned keep = m - shift;
+    const unsigned mask = (1u << keep) - 1;
+    if ((t >> shift) == (t & mask)) return false;
+  }
+  return true;
+}
+
+std::vector<uint16_t> make_templates() {
+  std::vector<uint16_t> t;
+  for (unsigned v = 0; v < (1u << kTemplateBits); ++v) {
+    if (aperiodic(v, kTemplateBits)) t.push_back(static_cast<uint16_t>(v));
+  }
+  return t;
+}
+
+NistBits& sequence(NistWorkspace* w) { return w->buffers().seq; }
+
+void run_frequency(NistWorkspace* w, double* p) { p[0] = nist_frequency(sequence(w)); }
+void run_block_frequency(NistWorkspace* w, double* p) { p[0] = nist_block_frequency(sequence(w), kBlockFrequencyBlock); }
+void run_cumulative_sums(NistWorkspace* w, double* p) { nist_cumulative_sums(sequence(w), &p[0], &p[1]); }
+void run_runs(NistWorkspace* w, double* p) { p[0] = nist_runs(sequence(w)); }
+void run_longest_run(NistWorkspace* w, double* p) { p[0] = nist_longest_run(sequence(w)); }
+void run_rank(NistWorkspace* w, double* p) { p[0] = nist_rank(sequence(w)); }
+void run_dft(NistWorkspace* w, double* p) {
+  NistWorkspace::Buffers& b = w->buffers();
+  p[0] = nist_dft(b.seq, w->plan()->fft(), &b.moduli, &b.fft);
+}
+void run_non_overlapping(NistWorkspace* w, double* p) {
+  nist_non_overlapping(sequence(w), kTemplateBits, w->plan()->template_index(), nist_templates().size(),
+                       kTemplateBlocks, p);
+}
+void run_overlapping(NistWorkspace* w, double* p) { p[0] = nist_overlapping(sequence(w)); }
+void run_universal(NistWorkspace* w, double* p) {
+  p[0] = nist_universal(sequence(w), w->plan()->log2_table(), NistPlan::kLogTable, &w->buffers().table);
+}
+void run_approximate_entropy(NistWorkspace* w, double* p) {
+  p[0] = nist_approximate_entropy(sequence(w), kApproximateEntropyM, &w->buffers().counts);
+}
+void run_random_excursions(NistWorkspace* w, double* p) {
+  NistWalk walk;
+  nist_walk(sequence(w), &walk);
+  nist_random_excursions(walk, sequence(w).n, p);
+}
+void run_random_excursions_variant(NistWorkspace* w, double* p) {
+  NistWalk walk;
+  nist_walk(sequence(w), &walk);
+  nist_random_excursions_variant(walk, sequence(w).n, p);
+}
+void run_serial(NistWorkspace* w, double* p) {
+  nist_serial(sequence(w), kSerialM, &w->buffers().counts, &p[0], &p[1]);
+}
+void run_linear_complexity(NistWorkspace* w, double* p) {
+  p[0] = nist_linear_complexity(sequence(w), kLinearComplexityBlock);
+}
+
+std::vector<NistStatistic> make_statistics() {
+  std::vector<NistStatistic> all;
+  for (const NistTest& t : nist_tests()) {
+    const std::string name = t.name;
+    for (size_t i = 0; i < t.statistics; ++i) {
+      std::string statistic;
+      if (name == "CumulativeSums") statistic = i == 0 ? "forward" : "reverse";
+      else if (name == "NonOverlappingTemplate") statistic = nist_template_text(nist_templates()[i]);
+      else if (name == "RandomExcursions") statistic = format_state(i < 4 ? static_cast<int>(i) - 4 : static_cast<int>(i) - 3);
+      else if (name == "RandomExcursionsVariant") statistic = format_state(i < 9 ? static_cast<int>(i) - 9 : static_cast<int>(i) - 8);
+      else if (name == "Serial") statistic = i == 0 ? "1" : "2";
+      all.push_back({name, statistic});
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
-double nist_frequency(const uint8_t* bits, size_t n) {
-  int64_t s = 0;
-  for (size_t i = 0; i < n; ++i) s += bits[i] ? 1 : -1;
-  const double s_obs = std::fabs(static_cast<double>(s)) / std::sqrt(static_cast<double>(n));
-  return std::erfc(s_obs / std::sqrt(2.0));
+std::string format_state(int x) { return (x > 0 ? "+" : "") + std::to_string(x); }
+
+const std::vector<uint16_t>& nist_templates() {
+  static const std::vector<uint16_t> templates = make_templates();
+  return templates;
 }
 
-double nist_block_frequency(const uint8_t* bits, size_t n, size_t block) {
-  const size_t blocks = n / block;
-  double sum = 0.0;
-  for (size_t b = 0; b < blocks; ++b) {
-    size_t ones = 0;
-    for (size_t j = 0; j < block; ++j) ones += bits[b * block + j];
-    const double v = static_cast<double>(ones) / static_cast<double>(block) - 0.5;
-    sum += v * v;
+std::string nist_template_text(uint16_t t) {
+  std::string s;
+  for (int k = static_cast<int>(kTemplateBits) - 1; k >= 0; --k) s += ((t >> k) & 1) ? '1' : '0';
+  return s;
+}
+
+// The minimum lengths are the input sizes SP 800-22 recommends for each test
+// (its sections 2.x.7), where the suite itself runs any length.
+const std::vector<NistTest>& nist_tests() {
+  static const std::vector<NistTest> tests = {
+      {"Frequency", 1, 100, run_frequency},
+      {"BlockFrequency", 1, 128, run_block_frequency},
+      {"CumulativeSums", 2, 100, run_cumulative_sums},
+      {"Runs", 1, 100, run_runs},
+      {"LongestRun", 1, 128, run_longest_run},
+      {"Rank", 1, 38912, run_rank},
+      {"FFT", 1, 1000, run_dft},
+      {"NonOverlappingTemplate", 148, kTemplateBlocks * kTemplateBits, run_non_overlapping},
+      {"OverlappingTemplate", 1, 1000000, run_overlapping},
+      {"Universal", 1, 387840, run_universal},
+      {"ApproximateEntropy", 1, 65536, run_approximate_entropy},  // m < log2(n) - 5
+      {"RandomExcursions", 8, 1000000, run_random_excursions},
+      {"RandomExcursionsVariant", 18, 1000000, run_random_excursions_variant},
+      {"Serial", 2, 524288, run_serial},  // m < log2(n) - 2
+      {"LinearComplexity", 1, 1000000, run_linear_complexity},
+  };
+  return tests;
+}
+
+const std::vector<NistStatistic>& nist_statistics() {
+  static const std::vector<NistStatistic> all = make_statistics();
+  return all;
+}
+
+std::string nist_label(const NistStatistic& s) { return s.statistic.empty() ? s.test : s.test + " " + s.statistic; }
+
+NistBits nist_load(const uint8_t* bytes, size_t n, std::vector<uint8_t>* store) {
+  const size_t whole = n / 8;
+  store->assign((n + kNistWrapBits) / 8 + 24, 0);
+  uint8_t* out = store->data();
+  std::memcpy(out, bytes, (n + 7) / 8);
+  if (n % 8) out[whole] &= static_cast<uint8_t>(0xFF00u >> (n % 8));
+  // Bits n .. n + kNistWrapBits - 1 repeat the sequence from its start.
+  for (size_t k = 0; k < kNistWrapBits && n > 0; ++k) {
+    const size_t from = k % n;
+    const unsigned bit = (bytes[from >> 3] >> (7 - (from & 7))) & 1u;
+    const size_t to = n + k;
+    if (bit) out[to >> 3] |= static_cast<uint8_t>(0x80u >> (to & 7));
   }
-  const double chi = 4.0 * static_cast<double>(block) * sum;
-  return igamc(static_cast<double>(blocks) / 2.0, chi / 2.0);
+  return NistBits{out, n};
 }
 
-double nist_cumulative_sums(const uint8_t* bits, size_t n, bool forward) {
-  int64_t s = 0, z = 0;
+NistBits nist_load_bits(const uint8_t* bits, size_t n, std::vector<uint8_t>* store) {
+  std::vector<uint8_t> packed((n + 7) / 8, 0);
   for (size_t i = 0; i < n; ++i) {
-    s += bits[forward ? i : n - 1 - i] ? 1 : -1;
-    z = std::max(z, s < 0 ? -s : s);
+    if (bits[i]) packed[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
   }
-  // The suite's own sums run over k with C's integer division of n / z.
-  const int64_t ni = static_cast<int64_t>(n);
-  const double root = std::sqrt(static_cast<double>(n));
-  const double zd = static_cast<double>(z);
-  double sum1 = 0.0, sum2 = 0.0;
-  for (int64_t k = (-ni / z + 1) / 4; k <= (ni / z - 1) / 4; ++k) {
-    sum1 += normal_cdf(static_cast<double>(4 * k + 1) * zd / root);
-    sum1 -= normal_cdf(static_cast<double>(4 * k - 1) * zd / root);
-  }
-  for (int64_t k = (-ni / z - 3) / 4; k <= (ni / z - 1) / 4; ++k) {
-    sum2 += normal_cdf(static_cast<double>(4 * k + 3) * zd / root);
-    sum2 -= normal_cdf(static_cast<double>(4 * k + 1) * zd / root);
-  }
-  return 1.0 - sum1 + sum2;
+  return nist_load(packed.data(), n, store);
 }
 
-double nist_runs(const uint8_t* bits, size_t n) {
-  size_t ones = 0;
-  for (size_t i = 0; i < n; ++i) ones += bits[i];
-  const double nd = static_cast<double>(n);
-  const double pi = static_cast<double>(ones) / nd;
-  // Frequency prerequisite: the runs test is not run on a biased sequence.
-  if (std::fabs(pi - 0.5) >= 2.0 / std::sqrt(nd)) return 0.0;
-  size_t v = 1;
-  for (size_t i = 1; i < n; ++i) v += bits[i] != bits[i - 1];
-  const double num = std::fabs(static_cast<double>(v) - 2.0 * nd * pi * (1.0 - pi));
-  return std::erfc(num / (2.0 * std::sqrt(2.0 * nd) * pi * (1.0 - pi)));
+NistPlan::NistPlan(size_t bits) : bits_(bits), fft_(bits), log2_(kLogTable) {
+  log2_[0] = 0.0;
+  for (size_t d = 1; d < kLogTable; ++d) log2_[d] = std::log(static_cast<double>(d)) / std::log(2.0);
+  std::fill(template_index_, template_index_ + 512, int16_t{-1});
+  const std::vector<uint16_t>& t = nist_templates();
+  for (size_t i = 0; i < t.size(); ++i) template_index_[t[i]] = static_cast<int16_t>(i);
 }
 
-double nist_longest_run(const uint8_t* bits, size_t n) {
-  size_t m;
-  unsigned k, v_low;
-  const double* pi;
-  static const double kPi8[] = {0.2148, 0.3672, 0.2305, 0.1875};
-  static const double kPi128[] = {0.1174, 0.2430, 0.2493, 0.1752, 0.1027, 0.1124};
-  static const double kPi10000[] = {0.0882, 0.2092, 0.2483, 0.1933, 0.1208, 0.0675, 0.0727};
-  if (n < 6272) {
-    m = 8, k = 3, v_low = 1, pi = kPi8;
-  } else if (n < 750000) {
-    m = 128, k = 5, v_low = 4, pi = kPi128;
-  } else {
-    m = 10000, k = 6, v_low = 10, pi = kPi10000;
-  }
-  const size_t blocks = n / m;
-  uint64_t nu[7] = {};
-  for (size_t b = 0; b < blocks; ++b) {
-    unsigned longest = 0, run = 0;
-    for (size_t j = 0; j < m; ++j) {
-      run = bits[b * m + j] ? run + 1 : 0;
-      longest = std::max(longest, run);
+std::shared_ptr<const NistPlan> make_nist_plan(size_t bits) { return std::make_shared<const NistPlan>(bits); }
+
+NistWorkspace::NistWorkspace(size_t bits) : NistWorkspace(make_nist_plan(bits)) {}
+NistWorkspace::NistWorkspace(std::shared_ptr<const NistPlan> plan)
+    : plan_(std::move(plan)), buffers_(new Buffers) {}
+NistWorkspace::~NistWorkspace() = default;
+size_t NistWorkspace::bits() const { return plan_->bits(); }
+
+void nist_run_all(const uint8_t* bytes, NistWorkspace* ws, double* p) {
+  const size_t n = ws->bits();
+  NistWorkspace::Buffers& b = ws->buffers();
+  b.seq = nist_load(bytes, n, &b.store);
+  for (const NistTest& t : nist_tests()) {
+    if (n >= t.min_bits) {
+      t.run(ws, p);
+    } else {
+      std::fill(p, p + t.statistics, kNaN);
     }
-    const unsigned cls = longest <= v_low ? 0 : std::min(longest - v_low, k);
-    ++nu[cls];
+    p += t.statistics;
   }
-  double chi = 0.0;
-  for (unsigned i = 0; i <= k; ++i) {
-    const double e = static_cast<double>(blocks) * pi[i];
-    const double d = static_cast<double>(nu[i]) - e;
-    chi += d * d / e;
-  }
-  return igamc(k / 2.0, chi / 2.0);
-}
-
-double nist_dft(const uint8_t* bits, size_t n, const RealFftPlan& plan, std::vector<double>* values,
-                std::vector<std::complex<double>>* work) {
-  values->resize(n / 2);
-  work->resize(n);
-  double* moduli = values->data();
-  for (size_t j = 0; j < n / 2; ++j) (*work)[j] = std::complex<double>(bits[2 * j] ? 1.0 : -1.0, bits[2 * j + 1] ? 1.0 : -1.0);
-  plan.half_moduli(work->data(), moduli);
-  const double nd = static_cast<double>(n);
-  const double threshold = std::sqrt(std::log(1.0 / 0.05) * nd);
-  size_t below = 0;
-  for (size_t k = 0; k < n / 2; ++k) below += moduli[k] < threshold;
-  const double n0 = 0.95 * nd / 2.0;
-  const double d = (static_cast<double>(below) - n0) / std::sqrt(nd * 0.95 * 0.05 / 4.0);
-  return std::erfc(std::fabs(d) / std::sqrt(2.0));
-}
-
-double nist_dft(const uint8_t* bits, size_t n) {
-  const RealFftPlan plan(n);
-  std::vector<double> values;
-  std::vector<std::complex<double>> work;
-  return nist_dft(bits, n, plan, &values, &work);
 }
 
 namespace {
 
-// Counts of the overlapping m-bit patterns of the sequence extended
-// cyclically by its first m - 1 bits.
-void pattern_counts(const uint8_t* bits, size_t n, unsigned m, std::vector<uint64_t>* counts) {
-  counts->assign(size_t{1} << m, 0);
-  if (m == 0) return;
-  const uint32_t mask = (m == 32) ? 0xFFFFFFFFu : ((1u << m) - 1);
-  uint32_t w = 0;
-  for (unsigned i = 0; i + 1 < m; ++i) w = (w << 1) | bits[i % n];
-  for (size_t i = 0; i < n; ++i) {
-    w = ((w << 1) | bits[(i + m - 1) % n]) & mask;
-    ++(*counts)[w];
+// Kim, Umeno and Hasegawa (2004) measured the variance of the DFT test's
+// count of moduli below the threshold as n p (1 - p) / 3.8, where the test
+// assumes n p (1 - p) / 4.
+constexpr double kDftVarianceRatio = 3.8 / 4.0;
+
+// x >= 0 with erfc(x) = p, by bisection.
+double erfc_inverse(double p) {
+  if (p >= 1.0) return 0.0;
+  if (p <= 0.0) return std::numeric_limits<double>::infinity();
+  double lo = 0.0, hi = 30.0;
+  for (int i = 0; i < 200 && hi - lo > 1e-15 * hi; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (std::erfc(mid) > p ? lo : hi) = mid;
   }
+  return 0.5 * (lo + hi);
 }
 
-double phi(const uint8_t* bits, size_t n, unsigned m, std::vector<uint64_t>* counts) {
-  if (m == 0) return 0.0;
-  pattern_counts(bits, n, m, counts);
-  const double nd = static_cast<double>(n);
-  double sum = 0.0;
-  for (uint64_t c : *counts) {
-    if (c == 0) continue;
-    const double p = static_cast<double>(c) / nd;
-    sum += p * std::log(p);
-  }
-  return sum;
+void chi_square_of_bins(NistSummary* s, const unsigned bins[10], double* uniformity) {
+  const double expected = static_cast<double>(s->applicable) / 10.0;
+  double chi = 0.0;
+  for (int i = 0; i < 10; ++i) chi += (bins[i] - expected) * (bins[i] - expected) / expected;
+  *uniformity = igamc(9.0 / 2.0, chi / 2.0);
 }
 
-double psi_squared(const uint8_t* bits, size_t n, unsigned m, std::vector<uint64_t>* counts) {
-  if (m == 0) return 0.0;
-  pattern_counts(bits, n, m, counts);
-  double sum = 0.0;
-  for (uint64_t c : *counts) sum += static_cast<double>(c) * static_cast<double>(c);
-  const double nd = static_cast<double>(n);
-  return sum * static_cast<double>(size_t{1} << m) / nd - nd;
-}
+int bin_of(double p) { return std::max(0, std::min(9, static_cast<int>(std::floor(p * 10.0)))); }
 
 }  // namespace
 
-double nist_approximate_entropy(const uint8_t* bits, size_t n, unsigned m) {
-  std::vector<uint64_t> counts;
-  const double ap_en = phi(bits, n, m, &counts) - phi(bits, n, m + 1, &counts);
-  const double chi = 2.0 * static_cast<double>(n) * (std::log(2.0) - ap_en);
-  return igamc(std::ldexp(1.0, static_cast<int>(m) - 1), chi / 2.0);
+double nist_dft_corrected_p(double reference_p, size_t /*bits*/) {
+  if (std::isnan(reference_p)) return reference_p;
+  return std::erfc(erfc_inverse(reference_p) * std::sqrt(kDftVarianceRatio));
 }
 
-void nist_serial(const uint8_t* bits, size_t n, unsigned m, double* p1, double* p2) {
-  std::vector<uint64_t> counts;
-  const double psim0 = psi_squared(bits, n, m, &counts);
-  const double psim1 = psi_squared(bits, n, m - 1, &counts);
-  const double psim2 = m >= 2 ? psi_squared(bits, n, m - 2, &counts) : 0.0;
-  const double del1 = psim0 - psim1;
-  const double del2 = psim0 - 2.0 * psim1 + psim2;
-  *p1 = igamc(std::ldexp(1.0, static_cast<int>(m) - 2), del1 / 2.0);
-  *p2 = igamc(std::ldexp(1.0, static_cast<int>(m) - 3), del2 / 2.0);
-}
-
-unsigned linear_complexity(const uint8_t* bits, size_t n) {
-  // Berlekamp-Massey over GF(2) on bit sets of 64-bit words. The sequence is
-  // held reversed (r bit k = s[n-1-k]) so that the discrepancy at step N,
-  // s[N] + sum c[i] s[N-i], is the parity of C AND (r shifted down by n-1-N).
-  constexpr size_t kWords = 4096 / 64 + 1;
-  uint64_t r[kWords + 1] = {}, c[kWords] = {}, b[kWords] = {}, t[kWords];
-  for (size_t k = 0; k < n; ++k) {
-    if (bits[n - 1 - k]) r[k >> 6] |= uint64_t{1} << (k & 63);
-  }
-  const size_t words = (n >> 6) + 1;
-  c[0] = b[0] = 1;
-  size_t l = 0;
-  int64_t m = -1;
-  for (size_t step = 0; step < n; ++step) {
-    const size_t offset = n - 1 - step;
-    const size_t ow = offset >> 6, ob = offset & 63;
-    uint64_t d = 0;
-    const size_t used = (l >> 6) + 1;
-    for (size_t j = 0; j < used && ow + j < kWords; ++j) {
-      uint64_t window = r[ow + j] >> ob;
-      if (ob != 0 && ow + j + 1 <= kWords) window |= r[ow + j + 1] << (64 - ob);
-      d ^= c[j] & window;
-    }
-    if (__builtin_popcountll(d) & 1) {
-      std::memcpy(t, c, sizeof t);
-      // C ^= B shifted up by step - m.
-      const size_t shift = static_cast<size_t>(static_cast<int64_t>(step) - m);
-      const size_t sw = shift >> 6, sb = shift & 63;
-      for (size_t j = words; j-- > sw;) {
-        uint64_t v = b[j - sw] << sb;
-        if (sb != 0 && j > sw) v |= b[j - sw - 1] >> (64 - sb);
-        c[j] ^= v;
-      }
-      if (2 * l <= step) {
-        l = step + 1 - l;
-        m = static_cast<int64_t>(step);
-        std::memcpy(b, t, sizeof b);
-      }
-    }
-  }
-  return static_cast<unsigned>(l);
-}
-
-double nist_linear_complexity_from_counts(const uint64_t counts[7]) {
-  // The class probabilities as the suite's code and its worked example use
-  // them (the first is 0.01047 there; the text's table rounds it to 0.010417).
-  static const double kPi[7] = {0.01047, 0.03125, 0.125, 0.5, 0.25, 0.0625, 0.020833};
-  uint64_t blocks = 0;
-  for (int i = 0; i < 7; ++i) blocks += counts[i];
-  double chi = 0.0;
-  for (int i = 0; i < 7; ++i) {
-    const double e = static_cast<double>(blocks) * kPi[i];
-    const double d = static_cast<double>(counts[i]) - e;
-    chi += d * d / e;
-  }
-  return igamc(3.0, chi / 2.0);
-}
-
-double nist_linear_complexity(const uint8_t* bits, size_t n, size_t block) {
-  const double md = static_cast<double>(block);
-  const double sign = (block % 2 == 0) ? 1.0 : -1.0;
-  const double mu = md / 2.0 + (9.0 + ((block + 1) % 2 == 0 ? 1.0 : -1.0)) / 36.0 -
-                    (md / 3.0 + 2.0 / 9.0) / std::pow(2.0, md);
-  uint64_t counts[7] = {};
-  for (size_t b = 0; b < n / block; ++b) {
-    const double l = linear_complexity(bits + b * block, block);
-    const double t = sign * (l - mu) + 2.0 / 9.0;
-    int cls;
-    if (t <= -2.5) cls = 0;
-    else if (t <= -1.5) cls = 1;
-    else if (t <= -0.5) cls = 2;
-    else if (t <= 0.5) cls = 3;
-    else if (t <= 1.5) cls = 4;
-    else if (t <= 2.5) cls = 5;
-    else cls = 6;
-    ++counts[cls];
-  }
-  return nist_linear_complexity_from_counts(counts);
-}
-
-void nist_run_all(const uint8_t* bytes, NistWorkspace* w, double p[kNistTestCount]) {
-  const size_t n = kNistSequenceBits;
-  w->bits.resize(n);
-  uint8_t* bits = w->bits.data();
-  for (size_t i = 0; i < n; ++i) bits[i] = (bytes[i >> 3] >> (7 - (i & 7))) & 1;
-  p[0] = nist_frequency(bits, n);
-  p[1] = nist_block_frequency(bits, n, kBlockFrequencyBlock);
-  p[2] = nist_cumulative_sums(bits, n, true);
-  p[3] = nist_cumulative_sums(bits, n, false);
-  p[4] = nist_runs(bits, n);
-  p[5] = nist_longest_run(bits, n);
-  p[6] = nist_dft(bits, n, *w->plan, &w->values, &w->fft);
-  p[7] = nist_approximate_entropy(bits, n, kApproximateEntropyM);
-  nist_serial(bits, n, kSerialM, &p[8], &p[9]);
-  p[10] = nist_linear_complexity(bits, n, kLinearComplexityBlock);
-}
-
-NistSummary nist_summarise(const std::string& test, const std::vector<double>& p_values) {
+NistSummary nist_summarise(const NistStatistic& statistic, const std::vector<double>& p_values) {
   NistSummary s;
-  s.test = test;
+  s.test = statistic.test;
+  s.statistic = statistic.statistic;
   s.sequences = p_values.size();
+  const bool dft = statistic.test == "FFT";
+  unsigned corrected_bins[10] = {};
   for (double p : p_values) {
+    if (std::isnan(p)) continue;
+    ++s.applicable;
     if (p >= kNistAlpha) ++s.passed;
-    const int bin = std::min(9, static_cast<int>(p * 10.0));
-    ++s.bins[std::max(0, bin)];
+    ++s.bins[bin_of(p)];
+    if (dft) ++corrected_bins[bin_of(nist_dft_corrected_p(p, 0))];
   }
-  if (s.sequences == 0) return s;
-  const double m = static_cast<double>(s.sequences);
+  s.proportion = kNaN;
+  s.proportion_min = kNaN;
+  s.proportion_max = kNaN;
+  s.uniformity_p = kNaN;
+  s.corrected_uniformity_p = kNaN;
+  if (s.applicable == 0) return s;
+  const double m = static_cast<double>(s.applicable);
   s.proportion = static_cast<double>(s.passed) / m;
   const double p_hat = 1.0 - kNistAlpha;
   s.proportion_min = p_hat - 3.0 * std::sqrt(p_hat * kNistAlpha / m);
   s.proportion_max = p_hat + 3.0 * std::sqrt(p_hat * kNistAlpha / m);
-  const double expected = m / 10.0;
-  double chi = 0.0;
-  for (unsigned b : s.bins) chi += (b - expected) * (b - expected) / expected;
-  s.uniformity_p = igamc(9.0 / 2.0, chi / 2.0);
-  s.uniformity_judged = s.sequences >= 55;
+  s.uniformity_judged = s.applicable >= kNistUniformityMinimum;
+  if (!s.uniformity_judged) return s;
+  chi_square_of_bins(&s, s.bins, &s.uniformity_p);
+  if (dft) chi_square_of_bins(&s, corrected_bins, &s.corrected_uniformity_p);
   return s;
 }
+
+double nist_flag_probability(const NistSummary& s) {
+  if (s.applicable == 0) return 0.0;
+  // Binomial(m, 1 - alpha) outside [m lo, m hi], summed in logs.
+  const double m = static_cast<double>(s.applicable);
+  const double lq = std::log(1.0 - kNistAlpha), la = std::log(kNistAlpha);
+  double outside = 0.0;
+  for (size_t k = 0; k <= s.applicable; ++k) {
+    const double proportion = static_cast<double>(k) / m;
+    if (proportion >= s.proportion_min && proportion <= s.proportion_max) continue;
+    const double kd = static_cast<double>(k);
+    const double log_pmf = std::lgamma(m + 1) - std::lgamma(kd + 1) - std::lgamma(m - kd + 1) + kd * lq + (m - kd) * la;
+    outside += std::exp(log_pmf);
+  }
+  outside = std::min(outside, 1.0);
+  if (!s.uniformity_judged) return outside;
+  return 1.0 - (1.0 - outside) * (1.0 - kNistUniformityThreshold);
+}
+
+NistBatteryJudgement nist_judge_battery(const std::vector<NistSummary>& summaries) {
+  NistBatteryJudgement j;
+  // The distribution of the number of flagged statistics (independent flags).
+  std::vector<double> count(summaries.size() + 1, 0.0);
+  count[0] = 1.0;
+  size_t seen = 0;
+  for (const NistSummary& s : summaries) {
+    const double q = nist_flag_probability(s);
+    j.expected += q;
+    j.flagged += !s.ok();
+    ++seen;
+    for (size_t k = seen; k > 0; --k) count[k] = count[k] * (1.0 - q) + count[k - 1] * q;
+    count[0] *= 1.0 - q;
+  }
+  double tail = 0.0;
+  for (size_t k = j.flagged; k < count.size(); ++k) tail += count[k];
+  j.probability = std::min(1.0, tail);
+  return j;
+}
+
+std::vector<NistSummary> nist_pool_by_test(const std::vector<NistSummary>& summaries) {
+  std::vector<NistSummary> pooled;
+  for (const NistSummary& s : summaries) {
+    if (pooled.empty() || pooled.back().test != s.test) {
+      pooled.emplace_back();
+      NistSummary& p = pooled.back();
+      p.test = s.test;
+      p.sequences = s.sequences;
+      p.proportion = p.proportion_min = p.proportion_max = kNaN;
+      p.uniformity_p = p.corrected_uniformity_p = kNaN;
+    }
+    NistSummary& p = pooled.back();
+    p.applicable += s.applicable;
+    p.passed += s.passed;
+    for (int i = 0; i < 10; ++i) p.bins[i] += s.bins[i];
+  }
+  return pooled;
+}
+
+// The one-bit-per-byte entry points.
+
+double nist_frequency(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  return nist_frequency(nist_load_bits(bits, n, &store));
+}
+
+double nist_block_frequency(const uint8_t* bits, size_t n, size_t block) {
+  std::vector<uint8_t> store;
+  return nist_block_frequency(nist_load_bits(bits, n, &store), block);
+}
+
+double nist_cumulative_sums(const uint8_t* bits, size_t n, bool forward) {
+  std::vector<uint8_t> store;
+  double f, r;
+  nist_cumulative_sums(nist_load_bits(bits, n, &store), &f, &r);
+  return forward ? f : r;
+}
+
+double nist_runs(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  return nist_runs(nist_load_bits(bits, n, &store));
+}
+
+double nist_longest_run(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  return nist_longest_run(nist_load_bits(bits, n, &store));
+}
+
+double nist_rank(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  return nist_rank(nist_load_bits(bits, n, &store));
+}
+
+double nist_dft(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  const RealFftPlan plan(n);
+  std::vector<double> moduli;
+  std::vector<std::complex<double>> work;
+  return nist_dft(nist_load_bits(bits, n, &store), plan, &moduli, &work);
+}
+
+double nist_non_overlapping_template(const uint8_t* bits, size_t n, const std::string& templ, size_t blocks) {
+  std::vector<uint8_t> store;
+  const unsigned m = static_cast<unsigned>(templ.size());
+  std::vector<int16_t> index(size_t{1} << m, -1);
+  unsigned v = 0;
+  for (char c : templ) v = (v << 1) | (c == '1');
+  index[v] = 0;
+  double p;
+  nist_non_overlapping(nist_load_bits(bits, n, &store), m, index.data(), 1, blocks, &p);
+  return p;
+}
+
+double nist_overlapping_template(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  return nist_overlapping(nist_load_bits(bits, n, &store));
+}
+
+double nist_universal(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  std::vector<int64_t> table;
+  return nist_universal(nist_load_bits(bits, n, &store), nullptr, 0, &table);
+}
+
+double nist_approximate_entropy(const uint8_t* bits, size_t n, unsigned m) {
+  std::vector<uint8_t> store;
+  std::vector<uint32_t> counts;
+  return nist_approximate_entropy(nist_load_bits(bits, n, &store), m, &counts);
+}
+
+void nist_serial(const uint8_t* bits, size_t n, unsigned m, double* p1, double* p2) {
+  std::vector<uint8_t> store;
+  std::vector<uint32_t> counts;
+  nist_serial(nist_load_bits(bits, n, &store), m, &counts, p1, p2);
+}
+
+double nist_linear_complexity(const uint8_t* bits, size_t n, size_t block) {
+  std::vector<uint8_t> store;
+  return nist_linear_complexity(nist_load_bits(bits, n, &store), block);
+}
+
+void nist_random_excursions(const uint8_t* bits, size_t n, double p[8]) {
+  std::vector<uint8_t> store;
+  NistWalk walk;
+  nist_walk(nist_load_bits(bits, n, &store), &walk);
+  nist_random_excursions(walk, n, p);
+}
+
+void nist_random_excursions_variant(const uint8_t* bits, size_t n, double p[18]) {
+  std::vector<uint8_t> store;
+  NistWalk walk;
+  nist_walk(nist_load_bits(bits, n, &store), &walk);
+  nist_random_excursions_variant(walk, n, p);
+}
+
+unsigned linear_complexity(const uint8_t* bits, size_t n) {
+  std::vector<uint8_t> store;
+  return nist_berlekamp_massey(nist_load_bits(bits, n, &store), 0, n);
+}
+
+double nist_linear_complexity_from_counts(const uint64_t counts[7]) { return nist_linear_complexity_counts(counts); }
 
 }  // namespace analysis

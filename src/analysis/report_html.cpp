@@ -67,26 +67,37 @@ std::string stream_report_html(const StreamReport& r, const std::string& source)
   h += row("continuous run", format("%llu", static_cast<unsigned long long>(f.continuous_run)), f.continuous_run > 0);
   h += "</table>\n</section>\n";
 
-  const size_t sequences = r.nist.empty() ? 0 : r.nist[0].sequences;
-  h += format("<section id=\"nist\">\n<h2>NIST SP 800-22 (%zu sequences of 10^6 bits, alpha 0.01)</h2>\n", sequences);
-  if (sequences == 0) {
-    h += "<p>Not run: the input holds fewer than 125,000 bytes.</p>\n";
+  h += format("<section id=\"nist\">\n<h2>NIST SP 800-22 (%zu sequences of %zu bits, alpha 0.01)</h2>\n",
+              r.sequences, r.sequence_bits);
+  if (r.sequences == 0) {
+    h += format("<p>Not run: the input holds fewer than %zu bytes.</p>\n", r.sequence_bits / 8);
   } else {
-    h += "<table>\n<tr><th class=\"l\">test</th><th>proportion</th><th>uniformity P</th></tr>\n";
+    h += "<table>\n<tr><th class=\"l\">test</th><th class=\"l\">statistic</th><th>passed</th><th>acceptable "
+         "proportion</th><th>uniformity P</th></tr>\n";
     for (const NistSummary& s : r.nist) {
-      h += "<tr><td class=\"l\">" + xml_escape(s.test) + "</td><td" + (s.proportion_ok() ? "" : " class=\"bad\"") +
-           format(">%zu/%zu</td><td", s.passed, s.sequences) + (s.uniformity_ok() ? "" : " class=\"bad\"") +
-           format(">%.6f%s</td></tr>\n", s.uniformity_p, s.uniformity_judged ? "" : " (not judged)");
+      h += "<tr><td class=\"l\">" + xml_escape(s.test) + "</td><td class=\"l\">" + xml_escape(s.statistic) + "</td>";
+      if (s.applicable == 0) {
+        h += "<td colspan=\"3\">not applicable</td></tr>\n";
+        continue;
+      }
+      h += std::string("<td") + (s.proportion_ok() ? "" : " class=\"bad\"") +
+           format(">%zu/%zu</td><td>%.4f to %.4f</td><td", s.passed, s.applicable, s.proportion_min,
+                  std::fmin(1.0, s.proportion_max)) +
+           (s.uniformity_ok() ? "" : " class=\"bad\"") + ">";
+      if (!s.uniformity_judged) h += "not judged";
+      else if (std::isnan(s.corrected_uniformity_p)) h += format("%.6f", s.uniformity_p);
+      else h += format("%.6f (corrected variance: %.6f)", s.uniformity_p, s.corrected_uniformity_p);
+      h += "</td></tr>\n";
     }
-    h += format("</table>\n<p>Acceptable proportion %.4f to %.4f; uniformity P at least 0.0001 (judged from 55 "
-                "sequences on).</p>\n",
-                r.nist[0].proportion_min, std::fmin(1.0, r.nist[0].proportion_max));
+    h += "</table>\n<p>Proportion of passing sequences at alpha 0.01 within p &#177; 3 sqrt(p(1-p)/m) of the "
+         "m applicable sequences; uniformity P at least 0.0001, judged from 55 applicable sequences on; the FFT "
+         "test's uniformity judged under its corrected variance.</p>\n";
   }
   h += "</section>\n";
 
   h += "<section id=\"nist-histograms\">\n<h2>p-values of each NIST test</h2>\n<div class=\"grid\">\n";
-  for (const NistSummary& s : r.nist) {
-    if (s.sequences == 0) continue;
+  for (const NistSummary& s : nist_pool_by_test(r.nist)) {
+    if (s.applicable == 0) continue;
     h += "<figure>\n" + svg_p_value_histogram(s) + "<figcaption>" + xml_escape(s.test) + "</figcaption>\n</figure>\n";
   }
   h += "</div>\n</section>\n";

@@ -14,8 +14,6 @@ namespace analysis {
 
 namespace {
 
-constexpr size_t kSequenceBytes = kNistSequenceBits / 8;
-
 unsigned thread_count(unsigned wanted) {
   if (wanted > 0) return wanted;
   const unsigned cores = std::thread::hardware_concurrency();
@@ -44,43 +42,55 @@ void parallel_for(size_t count, unsigned threads, const Body& body) {
 // accumulates byte by byte; each whole sequence is tested on its own.
 class Analyser {
  public:
-  explicit Analyser(unsigned threads) : threads_(thread_count(threads)), plan_(kNistSequenceBits) {
-    for (unsigned t = 0; t < threads_; ++t) workspaces_.emplace_back(new NistWorkspace(&plan_));
-    p_values_.resize(kNistTestCount);
+  Analyser(unsigned threads, size_t sequence_bits)
+      : threads_(thread_count(threads)),
+        bits_(sequence_bits),
+        sequence_bytes_(sequence_bits / 8),
+        statistics_(nist_statistics().size()),
+        plan_(make_nist_plan(sequence_bits)) {
+    for (unsigned t = 0; t < threads_; ++t) workspaces_.emplace_back(new NistWorkspace(plan_));
+    p_values_.resize(statistics_);
   }
 
-  size_t batch_bytes() const { return kSequenceBytes * threads_ * 2; }
+  size_t batch_bytes() const { return sequence_bytes_ * threads_ * 2; }
 
   // Bytes of one batch; every batch but the last is a whole number of sequences.
   void add(const uint8_t* data, size_t length) {
-    const size_t sequences = length / kSequenceBytes;
-    std::vector<double> p(sequences * kNistTestCount);
+    const size_t sequences = length / sequence_bytes_;
+    const size_t k_all = statistics_;
+    std::vector<double> p(sequences * k_all);
     // The byte statistics and FIPS tests run beside the NIST workers.
     std::thread serial([&] {
       bytes_.add(data, length);
       fips_.add(data, length);
     });
     parallel_for(sequences, threads_, [&](unsigned t, size_t i) {
-      nist_run_all(data + i * kSequenceBytes, workspaces_[t].get(), &p[i * kNistTestCount]);
+      nist_run_all(data + i * sequence_bytes_, workspaces_[t].get(), &p[i * k_all]);
     });
     serial.join();
     for (size_t i = 0; i < sequences; ++i) {
-      for (size_t k = 0; k < kNistTestCount; ++k) p_values_[k].push_back(p[i * kNistTestCount + k]);
+      for (size_t k = 0; k < k_all; ++k) p_values_[k].push_back(p[i * k_all + k]);
     }
+    sequences_ += sequences;
   }
 
   StreamReport finish() {
     StreamReport r;
     r.bytes = bytes_.result();
     r.fips = fips_.counts();
-    for (size_t k = 0; k < kNistTestCount; ++k) r.nist.push_back(nist_summarise(kNistTestNames[k], p_values_[k]));
+    r.sequence_bits = bits_;
+    r.sequences = sequences_;
+    const std::vector<NistStatistic>& all = nist_statistics();
+    for (size_t k = 0; k < statistics_; ++k) r.nist.push_back(nist_summarise(all[k], p_values_[k]));
     r.nist_p_values = std::move(p_values_);
     return r;
   }
 
  private:
   unsigned threads_;
-  RealFftPlan plan_;
+  size_t bits_, sequence_bytes_, statistics_;
+  size_t sequences_ = 0;
+  std::shared_ptr<const NistPlan> plan_;
   std::vector<std::unique_ptr<NistWorkspace>> workspaces_;
   ByteStatisticsAccumulator bytes_;
   FipsAccumulator fips_;
@@ -91,7 +101,11 @@ class Analyser {
 
 StreamResult analyse_fd(int fd, const StreamOptions& options, StreamReport* report, int* error,
                         const StreamProgress& progress, const std::atomic<bool>* cancel) {
-  Analyser analyser(options.threads);
+  if (options.sequence_bits == 0 || options.sequence_bits % 8 != 0) {
+    *error = EINVAL;
+    return StreamResult::ReadError;
+  }
+  Analyser analyser(options.threads, options.sequence_bits);
   std::vector<uint8_t> buffer(analyser.batch_bytes());
   uint64_t total = 0;
   bool end = false;
@@ -125,8 +139,9 @@ StreamResult analyse_fd(int fd, const StreamOptions& options, StreamReport* repo
   return StreamResult::Done;
 }
 
-StreamReport analyse_bytes(const uint8_t* data, size_t length, unsigned threads) {
-  Analyser analyser(threads);
+StreamReport analyse_bytes(const uint8_t* data, size_t length, unsigned threads, size_t sequence_bits) {
+  if (sequence_bits == 0 || sequence_bits % 8 != 0) sequence_bits = kNistSequenceBits;
+  Analyser analyser(threads, sequence_bits);
   for (size_t at = 0; at < length;) {
     const size_t take = std::min(analyser.batch_bytes(), length - at);
     analyser.add(data + at, take);
@@ -160,9 +175,12 @@ std::vector<std::string> failed_tests(const StreamReport& r) {
   if (r.bytes.bytes > 0 && (r.bytes.chi_square_percent < 1.0 || r.bytes.chi_square_percent > 99.0))
     failed.push_back("chi-square");
   if (!fips_failures_plausible(r.fips)) failed.push_back("FIPS 140-2");
-  for (const NistSummary& s : r.nist) {
-    if (s.sequences == 0) continue;
-    if (!s.proportion_ok() || !s.uniformity_ok()) failed.push_back(s.test);
+  // The statistics outside their range, when random data would rarely put
+  // so many outside.
+  if (!nist_judge_battery(r.nist).ok()) {
+    for (const NistSummary& s : r.nist) {
+      if (!s.ok()) failed.push_back(s.label());
+    }
   }
   return failed;
 }

@@ -1,5 +1,5 @@
 // Analysis of a byte stream: ent's statistics, the FIPS 140-2 tests and the
-// NIST SP 800-22 tests on consecutive sequences of 10^6 bits, read once from a
+// NIST SP 800-22 tests on consecutive sequences of 10^6 bits (or another length), read once from a
 // descriptor in batches; the NIST sequences of a batch are tested on every core.
 #pragma once
 
@@ -18,13 +18,16 @@ namespace analysis {
 struct StreamReport {
   ByteStatistics bytes;
   FipsCounts fips;
-  std::vector<NistSummary> nist;                 // one per test, in kNistTestNames order
-  std::vector<std::vector<double>> nist_p_values;  // per test, one per sequence
+  size_t sequence_bits = kNistSequenceBits;
+  size_t sequences = 0;                            // NIST sequences tested
+  std::vector<NistSummary> nist;                   // one per statistic, in nist_statistics() order
+  std::vector<std::vector<double>> nist_p_values;  // per statistic, one per sequence (NaN: not applicable)
 };
 
 struct StreamOptions {
   uint64_t max_bytes = 0;  // 0: up to the end of the input
   unsigned threads = 0;    // 0: one per core
+  size_t sequence_bits = kNistSequenceBits;  // a positive multiple of 8
 };
 
 // Called after each batch with the bytes read so far; a set `cancel` stops
@@ -37,13 +40,19 @@ StreamResult analyse_fd(int fd, const StreamOptions& options, StreamReport* repo
                         const StreamProgress& progress = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 // The same on bytes in memory.
-StreamReport analyse_bytes(const uint8_t* data, size_t length, unsigned threads = 0);
+StreamReport analyse_bytes(const uint8_t* data, size_t length, unsigned threads = 0,
+                           size_t sequence_bits = kNistSequenceBits);
 
 // Names of the tests outside their acceptance range (empty when all pass):
 // "chi-square" when ent's percentage is below 1 or above 99; "FIPS 140-2"
 // when the continuous run test failed or more blocks failed than random data
-// plausibly fails; each NIST test whose proportion or uniformity is outside
-// the suite's range.
+// plausibly fails; and when more NIST statistics are outside their range
+// than random data plausibly puts there (nist_judge_battery), each of them
+// (nist_label). A statistic is outside its range (SP 800-22 section 4.2)
+// when its proportion of passing sequences lies outside
+// p -+ 3 sqrt(p (1 - p) / m) or its uniformity P-value, judged from 55
+// applicable sequences on, is below 0.0001; the FFT test's uniformity is
+// judged under its corrected variance.
 std::vector<std::string> failed_tests(const StreamReport& report);
 
 }  // namespace analysis

@@ -25,10 +25,15 @@ std::string ent_percent_text(double percent) {
 std::string stream_verdict(const StreamReport& report) {
   if (report.bytes.bytes == 0) return "Verdict: no input";
   const std::vector<std::string> failed = failed_tests(report);
-  if (failed.empty()) return "Verdict: all tests pass";
+  std::string note;
+  for (const NistSummary& s : report.nist) {
+    if (s.test == "FFT" && s.uniformity_judged)
+      note = " (the FFT test's uniformity judged under its corrected variance)";
+  }
+  if (failed.empty()) return "Verdict: all tests pass" + note;
   std::string text = "Verdict: outside the acceptance range:";
   for (size_t i = 0; i < failed.size(); ++i) text += (i ? ", " : " ") + failed[i];
-  return text;
+  return text + note;
 }
 
 std::string stream_text(const StreamReport& r) {
@@ -49,21 +54,31 @@ std::string stream_text(const StreamReport& r) {
               static_cast<unsigned long long>(f.monobit), static_cast<unsigned long long>(f.poker),
               static_cast<unsigned long long>(f.runs), static_cast<unsigned long long>(f.long_run),
               static_cast<unsigned long long>(f.continuous_run));
-  const size_t sequences = r.nist.empty() ? 0 : r.nist[0].sequences;
-  t += format("\nNIST SP 800-22 (%zu sequences of 10^6 bits, alpha 0.01)\n", sequences);
-  if (sequences == 0) {
-    t += "  not run: fewer than 125,000 bytes\n";
+  t += format("\nNIST SP 800-22 (%zu sequences of %zu bits, alpha 0.01)\n", r.sequences, r.sequence_bits);
+  if (r.sequences == 0) {
+    t += format("  not run: fewer than %zu bytes\n", r.sequence_bits / 8);
   } else {
-    t += format("  %-24s %-12s %s\n", "test", "proportion", "uniformity P");
-    for (const NistSummary& s : r.nist) {
-      const bool flag_p = !s.proportion_ok(), flag_u = !s.uniformity_ok();
-      t += format("  %-24s %5zu/%-5zu%s %9.6f%s%s\n", s.test.c_str(), s.passed, s.sequences, flag_p ? "*" : " ",
-                  s.uniformity_p, flag_u ? " *" : "", s.uniformity_judged ? "" : " (not judged: fewer than 55 sequences)");
-    }
-    t += format("  acceptable proportion %.4f to %.4f; uniformity P at least 0.0001\n", r.nist[0].proportion_min,
-                std::fmin(1.0, r.nist[0].proportion_max));
+    t += format("  %-34s %-13s %-17s %s\n", "statistic", "proportion", "acceptable", "uniformity P");
+    for (const NistSummary& s : r.nist) t += "  " + nist_row_text(s) + "\n";
+    t += "  * outside the acceptable range; uniformity P at least 0.0001, judged from 55 applicable sequences on\n";
+    const NistBatteryJudgement j = nist_judge_battery(r.nist);
+    t += format("  %zu of %zu statistics outside their range; random data puts about %.1f there, and %zu or more "
+                "with probability %.6f\n",
+                j.flagged, r.nist.size(), j.expected, j.flagged, j.probability);
   }
   t += "\n" + stream_verdict(r) + "\n";
+  return t;
+}
+
+std::string nist_row_text(const NistSummary& s) {
+  std::string t = format("%-34s ", s.label().c_str());
+  if (s.applicable == 0) return t + format("not applicable to any of %zu sequences", s.sequences);
+  t += format("%6zu/%-6zu%s %.4f-%.4f   ", s.passed, s.applicable, s.proportion_ok() ? " " : "*", s.proportion_min,
+              std::fmin(1.0, s.proportion_max));
+  if (!s.uniformity_judged) return t + "not judged (fewer than 55 sequences)";
+  t += format("%.6f%s", s.uniformity_p, std::isnan(s.corrected_uniformity_p) && !s.uniformity_ok() ? " *" : "");
+  if (!std::isnan(s.corrected_uniformity_p))
+    t += format(" (corrected variance: %.6f%s, judged)", s.corrected_uniformity_p, s.uniformity_ok() ? "" : " *");
   return t;
 }
 
@@ -85,16 +100,37 @@ std::string stream_json(const StreamReport& r) {
       static_cast<unsigned long long>(f.monobit), static_cast<unsigned long long>(f.poker),
       static_cast<unsigned long long>(f.runs), static_cast<unsigned long long>(f.long_run),
       static_cast<unsigned long long>(f.continuous_run));
+  j += format("  \"nist_sequence_bits\": %zu,\n  \"nist_sequences\": %zu,\n", r.sequence_bits, r.sequences);
   j += "  \"nist\": [";
-  bool first = true;
-  for (const NistSummary& s : r.nist) {
-    if (s.sequences == 0) continue;
-    j += first ? "\n" : ",\n";
-    first = false;
-    j += "    {\"test\": \"" + s.test + "\", \"proportion\": " + json_number(s.proportion) +
-         ", \"uniformity_p\": " + json_number(s.uniformity_p) + "}";
+  for (size_t k = 0; k < r.nist.size(); ++k) {
+    const NistSummary& s = r.nist[k];
+    j += k == 0 ? "\n" : ",\n";
+    j += "    {\"test\": \"" + s.test + "\", \"statistic\": \"" + s.statistic + "\"";
+    j += format(", \"applicable\": %zu, \"passed\": %zu", s.applicable, s.passed);
+    j += ", \"proportion\": " + json_number(s.proportion) + ", \"proportion_min\": " + json_number(s.proportion_min) +
+         ", \"proportion_max\": " + json_number(s.proportion_max);
+    j += ", \"uniformity_p\": " + json_number(s.uniformity_p);
+    if (s.test == "FFT") j += ", \"corrected_uniformity_p\": " + json_number(s.corrected_uniformity_p);
+    j += std::string(", \"proportion_ok\": ") + (s.proportion_ok() ? "true" : "false") +
+         ", \"uniformity_ok\": " + (s.uniformity_ok() ? "true" : "false");
+    j += ", \"bins\": [";
+    for (int bin = 0; bin < 10; ++bin) j += format(bin ? ", %u" : "%u", s.bins[bin]);
+    j += "], \"p_values\": [";
+    if (k < r.nist_p_values.size()) {
+      const std::vector<double>& p = r.nist_p_values[k];
+      for (size_t i = 0; i < p.size(); ++i) j += (i ? ", " : "") + json_number(p[i]);
+    }
+    j += "]}";
   }
-  j += first ? "]\n}\n" : "\n  ]\n}\n";
+  j += r.nist.empty() ? "],\n" : "\n  ],\n";
+  const NistBatteryJudgement judged = nist_judge_battery(r.nist);
+  j += format("  \"nist_flagged\": %zu,\n", judged.flagged);
+  j += "  \"nist_flagged_expected\": " + json_number(judged.expected) + ",\n";
+  j += "  \"nist_flagged_probability\": " + json_number(judged.probability) + ",\n";
+  const std::vector<std::string> failed = failed_tests(r);
+  j += "  \"failed\": [";
+  for (size_t i = 0; i < failed.size(); ++i) j += (i ? ", \"" : "\"") + failed[i] + "\"";
+  j += "],\n  \"verdict\": \"" + stream_verdict(r) + "\"\n}\n";
   return j;
 }
 

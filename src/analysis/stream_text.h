@@ -8,15 +8,22 @@
 namespace analysis {
 
 // ent's five lines in ent's precisions, the FIPS counts as rngtest gives
-// them, the NIST table as the suite's final report gives proportion and
-// uniformity, and the verdict line.
+// them, the NIST table (one row per statistic: passed of applicable
+// sequences, the acceptable range, the uniformity P-value), and the verdict
+// line.
 std::string stream_text(const StreamReport& report);
 
 // One JSON object: bytes, entropy, chi_square, chi_square_percent, mean,
 // monte_carlo_pi, serial_correlation, fips140_2 {successes, failures,
-// monobit, poker, runs, long_run, continuous_run} and nist [{test,
-// proportion, uniformity_p}].
+// monobit, poker, runs, long_run, continuous_run}, nist_sequence_bits,
+// nist_sequences, nist [{test, statistic, applicable, passed, proportion,
+// proportion_min, proportion_max, uniformity_p (null when not judged),
+// corrected_uniformity_p (FFT only), proportion_ok, uniformity_ok, bins,
+// p_values (null where not applicable)}], failed and verdict.
 std::string stream_json(const StreamReport& report);
+
+// One row of the NIST table.
+std::string nist_row_text(const NistSummary& summary);
 
 // "Verdict: all tests pass" or "Verdict: outside the acceptance range: ...".
 std::string stream_verdict(const StreamReport& report);

@@ -332,8 +332,8 @@ void AnalysisWindow::finish_stream(analysis::StreamResult result, int error, con
     tables_->setPlainText(QString::fromStdString(analysis::stream_text(report)));
     std::vector<std::pair<std::string, std::string>> pictures = {
         {"Byte histogram", analysis::svg_byte_histogram(report.bytes)}};
-    for (const analysis::NistSummary& s : report.nist) {
-      if (s.sequences > 0) pictures.emplace_back("p-values: " + s.test, analysis::svg_p_value_histogram(s));
+    for (const analysis::NistSummary& s : analysis::nist_pool_by_test(report.nist)) {
+      if (s.applicable > 0) pictures.emplace_back("p-values: " + s.test, analysis::svg_p_value_histogram(s));
     }
     show_pictures(pictures);
     report_html_ = analysis::stream_report_html(report, source);

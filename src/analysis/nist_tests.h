@@ -1,0 +1,52 @@
+// The SP 800-22 tests on packed bits (NistBits), as the battery's table and
+// the one-bit-per-byte entry points of nist.h call them.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/fft.h"
+#include "analysis/nist_internal.h"
+
+namespace analysis {
+
+uint64_t nist_count_ones(const NistBits& s, size_t start, size_t length);
+
+double nist_frequency(const NistBits& s);
+double nist_block_frequency(const NistBits& s, size_t block);
+void nist_cumulative_sums(const NistBits& s, double* forward, double* reverse);
+double nist_runs(const NistBits& s);
+double nist_longest_run(const NistBits& s);
+double nist_rank(const NistBits& s);
+double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* moduli,
+                std::vector<std::complex<double>>* work);
+// Templates of m bits: index[w] is the template number of the m-bit value w,
+// or -1; p gets one p-value per template, over `blocks` blocks.
+void nist_non_overlapping(const NistBits& s, unsigned m, const int16_t* index, size_t templates, size_t blocks,
+                          double* p);
+double nist_overlapping(const NistBits& s);
+double nist_universal(const NistBits& s, const double* log2_table, size_t log2_size, std::vector<int64_t>* table);
+// Counts of the cyclic m-bit patterns (m <= 24).
+void nist_pattern_counts(const NistBits& s, unsigned m, std::vector<uint32_t>* counts);
+double nist_approximate_entropy(const NistBits& s, unsigned m, std::vector<uint32_t>* counts);
+void nist_serial(const NistBits& s, unsigned m, std::vector<uint32_t>* counts, double* p1, double* p2);
+// Linear complexity of bits start .. start + n - 1 (n <= 4096).
+unsigned nist_berlekamp_massey(const NistBits& s, size_t start, size_t n);
+double nist_linear_complexity_counts(const uint64_t counts[7]);
+double nist_linear_complexity(const NistBits& s, size_t block);
+
+// The random walk of the sequence: its cycles (returns to zero, and the
+// unfinished last one), the cycles by visits (0..4, 5 or more) to each of
+// the states -4..-1, +1..+4, and the visits to each of -9..-1, +1..+9.
+struct NistWalk {
+  uint64_t cycles = 0;
+  uint64_t nu[6][8] = {};
+  uint64_t visits[18] = {};
+};
+void nist_walk(const NistBits& s, NistWalk* walk);
+void nist_random_excursions(const NistWalk& walk, size_t n, double p[8]);
+void nist_random_excursions_variant(const NistWalk& walk, size_t n, double p[18]);
+
+}  // namespace analysis
