@@ -4,6 +4,7 @@
 // second-level assessment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -174,6 +175,153 @@ TEST(NistSummary, ProportionAndUniformityAsTheSuiteReports) {
   EXPECT_TRUE(few.uniformity_ok());
   EXPECT_FALSE(few.uniformity_judged);
   EXPECT_TRUE(std::isnan(few.uniformity_p));
+}
+
+// 2.7.4: 10100100101110010110 in N = 2 blocks, template 001: W = 2 and 1,
+// chi-square 2.133333, p-value 0.344154.
+TEST(NistWorkedExamples, NonOverlappingTemplate) {
+  const std::vector<uint8_t> bits = bits_of("10100100101110010110");
+  EXPECT_NEAR(analysis::nist_non_overlapping_template(bits.data(), bits.size(), "001", 2), 0.344154, 5e-7);
+}
+
+// The battery's table: fifteen tests, 188 statistics in the order of the
+// suite's report, each statistic named once.
+TEST(NistBattery, TableOfTests) {
+  const std::vector<analysis::NistTest>& tests = analysis::nist_tests();
+  ASSERT_EQ(tests.size(), 15u);
+  size_t total = 0;
+  for (const analysis::NistTest& t : tests) total += t.statistics;
+  const std::vector<analysis::NistStatistic>& all = analysis::nist_statistics();
+  EXPECT_EQ(total, 188u);
+  ASSERT_EQ(all.size(), 188u);
+  std::vector<std::string> labels;
+  for (const analysis::NistStatistic& s : all) labels.push_back(analysis::nist_label(s));
+  std::vector<std::string> sorted(labels);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(labels[2], "CumulativeSums forward");
+  EXPECT_EQ(labels[8], "NonOverlappingTemplate 000000001");
+  EXPECT_EQ(labels[155], "NonOverlappingTemplate 111111110");
+  EXPECT_EQ(labels[159], "RandomExcursions -4");
+  EXPECT_EQ(labels[163], "RandomExcursions +1");
+  EXPECT_EQ(labels[167], "RandomExcursionsVariant -9");
+  EXPECT_EQ(labels[185], "Serial 1");
+  EXPECT_EQ(labels[187], "LinearComplexity");
+}
+
+std::vector<uint8_t> random_packed(size_t bytes, uint64_t seed) {
+  std::vector<uint8_t> out(bytes);
+  for (size_t i = 0; i < bytes; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    out[i] = static_cast<uint8_t>(seed >> 56);
+  }
+  return out;
+}
+
+// Each test below its minimum length gives NaN for every statistic (never an
+// empty result, never 0); at the minimum it gives numbers, except the random
+// excursions without enough cycles.
+TEST(NistBattery, NotApplicableBelowEachTestsLength) {
+  for (size_t bits : {size_t{800}, size_t{40000}, size_t{400000}, size_t{1048576}}) {
+    analysis::NistWorkspace ws(bits);
+    const std::vector<uint8_t> data = random_packed(bits / 8, bits);
+    std::vector<double> p(analysis::nist_statistics().size());
+    analysis::nist_run_all(data.data(), &ws, p.data());
+    size_t at = 0;
+    for (const analysis::NistTest& t : analysis::nist_tests()) {
+      for (size_t i = 0; i < t.statistics; ++i, ++at) {
+        const bool random_walk = std::string(t.name).rfind("RandomExcursions", 0) == 0;
+        if (bits < t.min_bits) {
+          EXPECT_TRUE(std::isnan(p[at])) << bits << " " << t.name;
+        } else if (!random_walk) {
+          EXPECT_TRUE(p[at] >= 0.0 && p[at] <= 1.0) << bits << " " << t.name << " " << p[at];
+        }
+      }
+    }
+  }
+}
+
+// The random walk of 10 repeated returns to zero after every second step:
+// 500,000 cycles (more than the suite's fixed array of 10,000 holds), each
+// visiting +1 once and no other state.
+TEST(NistBattery, RandomExcursionsCountEveryCycle) {
+  std::vector<uint8_t> bits(1000000);
+  for (size_t i = 0; i < bits.size(); i += 2) bits[i] = 1;
+  double re[8], rev[18];
+  analysis::nist_random_excursions(bits.data(), bits.size(), re);
+  analysis::nist_random_excursions_variant(bits.data(), bits.size(), rev);
+  const double j = 500000;
+  EXPECT_DOUBLE_EQ(rev[9], 1.0);  // +1: visits = cycles
+  EXPECT_DOUBLE_EQ(rev[8], std::erfc(j / std::sqrt(2.0 * j * 2.0)));  // -1: no visit
+  // State +1: every cycle in class 1 (one visit), expected 0.25 J there.
+  const double pi1[6] = {0.5, 0.25, 0.125, 0.0625, 0.03125, 0.03125};
+  double chi = 0;
+  for (int k = 0; k < 6; ++k) chi += std::pow((k == 1 ? j : 0.0) - j * pi1[k], 2) / (j * pi1[k]);
+  EXPECT_DOUBLE_EQ(re[4], analysis::igamc(2.5, chi / 2));
+  // Too few cycles: a walk that drifts away returns to zero once.
+  std::vector<uint8_t> ones(1000000, 1);
+  analysis::nist_random_excursions(ones.data(), ones.size(), re);
+  for (double v : re) EXPECT_TRUE(std::isnan(v));
+}
+
+// The second level: not applicable sequences are skipped; a p-value of 0 is
+// a failure, not "not applicable"; the uniformity's expected count and the
+// proportion's bounds are real numbers.
+TEST(NistSummary, SkipsNotApplicableAndCountsZeroAsFailure) {
+  const double nan = std::nan("");
+  std::vector<double> p;
+  for (int i = 0; i < 536; ++i) p.push_back((i % 10 + 0.5) / 10.0);  // 536 over ten bins: 54 or 53 each
+  p[0] = 0.0;
+  p.push_back(nan);
+  const analysis::NistSummary s = analysis::nist_summarise({"Runs", ""}, p);
+  EXPECT_EQ(s.sequences, 537u);
+  EXPECT_EQ(s.applicable, 536u);
+  EXPECT_EQ(s.passed, 535u);
+  EXPECT_EQ(s.bins[0], 54u);
+  EXPECT_DOUBLE_EQ(s.proportion_min, 0.99 - 3 * std::sqrt(0.99 * 0.01 / 536));
+  // Bins of 54 x 6 and 53 x 4 against 53.6: chi-square 0.04 * 6 / 53.6 + 0.36 * 4 / 53.6.
+  EXPECT_NEAR(s.uniformity_p, analysis::igamc(4.5, (6 * 0.16 + 4 * 0.36) / 53.6 / 2), 1e-12);
+  // Below 55 applicable sequences the uniformity is not judged.
+  std::vector<double> few(60, 0.5);
+  for (int i = 0; i < 10; ++i) few[static_cast<size_t>(i)] = nan;
+  const analysis::NistSummary f = analysis::nist_summarise({"Runs", ""}, few);
+  EXPECT_EQ(f.applicable, 50u);
+  EXPECT_FALSE(f.uniformity_judged);
+  EXPECT_TRUE(f.uniformity_ok());
+  // None applicable: nothing to judge, nothing failed.
+  const analysis::NistSummary none = analysis::nist_summarise({"Runs", ""}, std::vector<double>(5, nan));
+  EXPECT_EQ(none.applicable, 0u);
+  EXPECT_TRUE(none.ok());
+}
+
+// The battery as a whole: random data flags a few statistics; a count that
+// random data reaches rarely is outside the range.
+TEST(NistSummary, BatteryJudgement) {
+  std::vector<analysis::NistSummary> all;
+  std::vector<double> good;
+  for (int i = 0; i < 100; ++i) good.push_back((i + 0.5) / 100.0);
+  std::vector<double> bad(good);
+  for (int i = 0; i < 5; ++i) bad[static_cast<size_t>(i)] = 0.001;
+  for (size_t k = 0; k < 188; ++k) all.push_back(analysis::nist_summarise({"T", std::to_string(k)}, k < 1 ? bad : good));
+  analysis::NistBatteryJudgement j = analysis::nist_judge_battery(all);
+  EXPECT_EQ(j.flagged, 1u);
+  EXPECT_GT(j.expected, 0.1);
+  EXPECT_TRUE(j.ok());
+  for (size_t k = 0; k < 20; ++k) all[k] = analysis::nist_summarise({"T", std::to_string(k)}, bad);
+  j = analysis::nist_judge_battery(all);
+  EXPECT_EQ(j.flagged, 20u);
+  EXPECT_FALSE(j.ok());
+}
+
+// The DFT test's corrected p-value: the same count of moduli, a variance
+// 4 / 3.8 times the reference one.
+TEST(NistSummary, DftCorrectedVariance) {
+  for (double d : {0.1, 1.0, 2.5, 4.0}) {
+    const double reference = std::erfc(d / std::sqrt(2.0));
+    EXPECT_NEAR(analysis::nist_dft_corrected_p(reference, 1000000), std::erfc(d * std::sqrt(3.8 / 4) / std::sqrt(2.0)),
+                1e-12);
+  }
+  EXPECT_EQ(analysis::nist_dft_corrected_p(1.0, 1000000), 1.0);
 }
 
 }  // namespace

@@ -322,9 +322,17 @@ TEST_F(Cli, AnalyzeJsonKeysVerdictAndExitStatus) {
                           "\"mean\":", "\"monte_carlo_pi\":", "\"serial_correlation\":", "\"fips140_2\": {",
                           "\"successes\":", "\"failures\":", "\"monobit\":", "\"poker\":", "\"runs\":",
                           "\"long_run\":", "\"continuous_run\":", "\"nist\": [", "\"test\": \"Frequency\"",
-                          "\"proportion\":", "\"uniformity_p\":"}) {
+                          "\"statistic\": \"forward\"", "\"applicable\": 2,", "\"passed\":",
+                          "\"proportion\":", "\"uniformity_p\": null", "\"proportion_ok\": true",
+                          "\"p_values\": [", "\"verdict\": \"Verdict: all tests pass"}) {
     EXPECT_NE(json.out.find(key), std::string::npos) << key;
   }
+
+  // One object per statistic, all 188 in report order.
+  size_t objects = 0;
+  for (size_t at = 0; (at = json.out.find("{\"test\": \"", at)) != std::string::npos; ++at) ++objects;
+  EXPECT_EQ(objects, analysis::nist_statistics().size());
+  EXPECT_LT(json.out.find("\"test\": \"Frequency\""), json.out.find("\"test\": \"LinearComplexity\""));
 
   const analysis_test::Run bad = cli("analyze '" + zeros + "'");
   EXPECT_EQ(bad.status, 1);

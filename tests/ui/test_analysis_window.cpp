@@ -109,7 +109,7 @@ class AnalysisWindowTest : public QObject {
     QVERIFY(tables.contains(QStringLiteral("Bytes:               250100")));
     QVERIFY(tables.contains(QStringLiteral("NIST SP 800-22 (2 sequences")));
     // The byte histogram and one p-value histogram per NIST test.
-    QCOMPARE(window.pictures()->findChildren<QSvgWidget*>().size(), 12);
+    QCOMPARE(window.pictures()->findChildren<QSvgWidget*>().size(), 16);
     for (QSvgWidget* w : window.pictures()->findChildren<QSvgWidget*>()) QVERIFY(w->renderer()->isValid());
     QVERIFY(window.report_html().find("<section id=\"nist-histograms\">") != std::string::npos);
     QVERIFY(window.run_button()->isEnabled());
