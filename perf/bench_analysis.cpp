@@ -16,6 +16,7 @@
 
 #include "analysis/byte_stats.h"
 #include "analysis/fips140.h"
+#include "analysis/nist.h"
 #include "analysis/stream.h"
 
 namespace {
@@ -116,6 +117,51 @@ void program(benchmark::State& state, const char* name, const std::string& comma
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return state.SkipWithError("the program failed");
   }
 }
+
+// The SP 800-22 battery on one sequence of 10^6 bits on one core: each test
+// of the table alone (rows "analysis/nist1e6-<test>/ours") and all 188 statistics.
+std::vector<uint8_t> nist_sequence() {
+  std::vector<uint8_t> data(analysis::kNistSequenceBits / 8);
+  uint64_t state = 7;
+  for (uint8_t& b : data) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    b = static_cast<uint8_t>(state >> 56);
+  }
+  return data;
+}
+
+void nist_one_test(benchmark::State& state, size_t index) {
+  const std::vector<uint8_t> data = nist_sequence();
+  analysis::NistWorkspace ws(analysis::kNistSequenceBits);
+  analysis::nist_load_sequence(data.data(), &ws);
+  const analysis::NistTest& t = analysis::nist_tests()[index];
+  std::vector<double> p(t.statistics);
+  for (auto _ : state) {
+    t.run(&ws, p.data());
+    benchmark::DoNotOptimize(p.data());
+  }
+}
+
+void nist_all(benchmark::State& state) {
+  const std::vector<uint8_t> data = nist_sequence();
+  analysis::NistWorkspace ws(analysis::kNistSequenceBits);
+  std::vector<double> p(analysis::nist_statistics().size());
+  for (auto _ : state) {
+    analysis::nist_run_all(data.data(), &ws, p.data());
+    benchmark::DoNotOptimize(p.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+const bool kNistRows = [] {
+  for (size_t i = 0; i < analysis::nist_tests().size(); ++i) {
+    benchmark::RegisterBenchmark((std::string("analysis/nist1e6-") + analysis::nist_tests()[i].name + "/ours").c_str(),
+                                 nist_one_test, i)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("analysis/nist1e6-all/ours", nist_all)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 BENCHMARK(byte_statistics)->Name("analysis/bytes64MiB/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program, ent, "ent", "ent FILE")

@@ -183,10 +183,14 @@ NistWorkspace::NistWorkspace(std::shared_ptr<const NistPlan> plan)
 NistWorkspace::~NistWorkspace() = default;
 size_t NistWorkspace::bits() const { return plan_->bits(); }
 
+void nist_load_sequence(const uint8_t* bytes, NistWorkspace* ws) {
+  NistWorkspace::Buffers& b = ws->buffers();
+  b.seq = nist_load(bytes, ws->bits(), &b.store);
+}
+
 void nist_run_all(const uint8_t* bytes, NistWorkspace* ws, double* p) {
   const size_t n = ws->bits();
-  NistWorkspace::Buffers& b = ws->buffers();
-  b.seq = nist_load(bytes, n, &b.store);
+  nist_load_sequence(bytes, ws);
   for (const NistTest& t : nist_tests()) {
     if (n >= t.min_bits) {
       t.run(ws, p);

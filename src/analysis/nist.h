@@ -80,6 +80,9 @@ struct NistTest {
 };
 const std::vector<NistTest>& nist_tests();
 
+// Loads one sequence of ws->bits() bits for the tests' `run` functions.
+void nist_load_sequence(const uint8_t* bytes, NistWorkspace* ws);
+
 // All p-values of one sequence of ws->bits() bits in `bytes` (most
 // significant bit first), nist_statistics().size() of them in report order;
 // NaN where a statistic does not apply.
