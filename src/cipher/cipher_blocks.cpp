@@ -235,6 +235,7 @@ constexpr PathName kRc6BlocksPathNames[] = {
 constexpr PathName kTwofishBlocksPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+    SORVEX_ON_X86_64({"vbmi", CpuFeature::avx512_vbmi_gfni})
 };
 constexpr PathName kCast256BlocksPathNames[] = {
     {"portable", CpuFeature::none},
@@ -259,6 +260,7 @@ constexpr BlocksPath kRc6BlocksPaths[] = {
 constexpr BlocksPath kTwofishBlocksPaths[] = {
     {twofish_enc_portable, twofish_dec_portable},
     SORVEX_ON_X86_64({twofish_encrypt_blocks_avx512, twofish_decrypt_blocks_avx512})
+    SORVEX_ON_X86_64({twofish_encrypt_blocks_vbmi, twofish_decrypt_blocks_vbmi})
 };
 constexpr BlocksPath kCast256BlocksPaths[] = {
     {cast256_enc_portable, cast256_dec_portable},

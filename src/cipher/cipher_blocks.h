@@ -93,9 +93,15 @@ void twofish_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8
 void twofish_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void cast256_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void cast256_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void twofish_encrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void twofish_decrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void cast256_encrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void cast256_decrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 
 // Twofish's key-dependent g tables (4 KiB of key material: wipe after use).
 void twofish_fill_g_tables(const TWOFISH_CTX* ctx, uint32_t table[4][256]);
+// Twofish's q0 and q1 (read-only constants).
+const uint8_t (&twofish_q_tables())[2][256];
 // SEED's SS0 to SS3 (read-only constants).
 const uint32_t (&seed_ss_tables())[4][256];
 // SEED with four blocks in flight, so that their table lookups overlap.

@@ -337,4 +337,27 @@ void twofish_fill_g_tables(const TWOFISH_CTX* ctx, uint32_t table[4][256]) {
   }
 }
 
+// The permutations q0 and q1, for the many-blocks forms that build the
+// key-dependent S-boxes themselves.
+namespace {
+
+struct QTables {
+  uint8_t q[2][256];
+};
+
+constexpr QTables make_q_tables() {
+  QTables t{};
+  for (int x = 0; x < 256; ++x) {
+    t.q[0][x] = kT.q0[x];
+    t.q[1][x] = kT.q1[x];
+  }
+  return t;
+}
+
+alignas(64) constexpr QTables kQ = make_q_tables();
+
+}  // namespace
+
+const uint8_t (&twofish_q_tables())[2][256] { return kQ.q; }
+
 }  // namespace sorvex
