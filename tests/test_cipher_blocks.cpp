@@ -59,7 +59,7 @@ const CipherCase kCiphers[] = {
      sorvex::kTwofishBlocksPaths},
 };
 
-const size_t kLengths[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 100};
+const size_t kLengths[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 64, 70, 100, 127};
 
 // One form under test: a direction of the public form or of one path.
 struct Form {

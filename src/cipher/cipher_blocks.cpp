@@ -240,6 +240,7 @@ constexpr PathName kTwofishBlocksPathNames[] = {
 constexpr PathName kCast256BlocksPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+    SORVEX_ON_X86_64({"vbmi", CpuFeature::avx512_vbmi_gfni})
 };
 
 }  // namespace
@@ -265,6 +266,7 @@ constexpr BlocksPath kTwofishBlocksPaths[] = {
 constexpr BlocksPath kCast256BlocksPaths[] = {
     {cast256_enc_portable, cast256_dec_portable},
     SORVEX_ON_X86_64({cast256_encrypt_blocks_avx512, cast256_decrypt_blocks_avx512})
+    SORVEX_ON_X86_64({cast256_encrypt_blocks_vbmi, cast256_decrypt_blocks_vbmi})
 };
 
 constexpr PathFamily kAesBlocksFamily =
