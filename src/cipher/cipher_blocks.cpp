@@ -154,41 +154,9 @@ struct TwofishCheck {
   }
 };
 
-// RFC 2612's 128- and 256-bit vectors (zero block), every word byte-reversed
-// into this project's order.
-bool cast256_published() {
-  struct Vector {
-    uint8_t key[32];
-    int32_t key_bytes;
-    uint8_t cipher[16];
-  };
-  static const Vector kVectors[] = {
-      {{0x9e, 0xbb, 0x42, 0x23, 0x2c, 0x54, 0x38, 0xfa, 0x47, 0x56, 0xf7, 0x0a, 0x5d, 0x61, 0x9f, 0xf2},
-       16,
-       {0x89, 0xa0, 0x42, 0xc8, 0x20, 0x3d, 0xb4, 0x72, 0xd1, 0x91, 0x6c, 0x83, 0x6b, 0x0f, 0x53, 0xb7}},
-      {{0x9e, 0xbb, 0x42, 0x23, 0x2c, 0x54, 0x38, 0xfa, 0x83, 0xac, 0xd0, 0xbe, 0x98, 0xc2, 0x0a, 0x94,
-        0xce, 0x47, 0x7c, 0x8d, 0x46, 0x08, 0x49, 0x26, 0x13, 0xb5, 0xc1, 0x1c, 0x04, 0xb6, 0xe6, 0x7a},
-       32,
-       {0x38, 0x20, 0x6a, 0x4f, 0xb9, 0x97, 0x68, 0x28, 0x36, 0x01, 0x87, 0xc9, 0xfa, 0x17, 0x33, 0x55}},
-  };
-  bool ok = true;
-  for (const Vector& v : kVectors) {
-    CAST256_CTX ctx;
-    cast256_key_setup(&ctx, v.key, v.key_bytes);
-    uint8_t block[16] = {};
-    cast256_encrypt(&ctx, block);
-    ok = ok && std::memcmp(block, v.cipher, 16) == 0;
-    cast256_decrypt(&ctx, block);
-    const uint8_t zero[16] = {};
-    ok = ok && std::memcmp(block, zero, 16) == 0;
-    wipe(&ctx, sizeof ctx);
-  }
-  return ok;
-}
-
 struct Cast256Check {
   using Ctx = CAST256_CTX;
-  static bool published() { return cast256_published(); }
+  static bool published() { return cast256_self_test(); }
   static void key(Ctx* c, const uint8_t* k) { cast256_key_setup(c, k, 16); }
   static void enc(const void* c, const uint8_t* in, uint8_t* out) {
     std::memcpy(out, in, 16);
