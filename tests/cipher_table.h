@@ -28,6 +28,7 @@
 #include "cipher/twofish.h"
 #include "common/bytes.h"
 #include "common/paths.h"
+#include "core/self_tests.h"
 #include "core/tarnix.h"
 #include "core_test_support.h"
 
@@ -65,6 +66,8 @@ struct CipherRow {
   TARNIX_BLOCK_FN slot_decrypt;
   bool in_place;                   // the block slots leave the result in the input block too
   std::vector<Peer> (*peers)();
+  const sorvex::SelfTestEntry* self_test;  // its entry in the self-test list
+  sorvex::SelfTestTamper breaks;           // changes a key context so that its results are wrong
 };
 
 inline std::vector<uint8_t> reverse_words(std::vector<uint8_t> v) {
@@ -200,6 +203,25 @@ inline int32_t bits(size_t bytes) { return static_cast<int32_t>(8 * bytes); }
 #define CIPHERTABLE_PEERS(expr) no_peers
 #endif
 
+inline const sorvex::SelfTestEntry* self_test(const char* name) { return sorvex::find_self_test(name); }
+
+// Flips the lowest bit of word `Word` of a context's member `Member`.
+template <typename C, auto Member, size_t Word>
+void flip_word(void* state) {
+  auto& words = static_cast<C*>(state)->*Member;
+  reinterpret_cast<uint32_t*>(&words)[Word] ^= 1u;
+}
+
+inline void break_aes(void* state) {
+  flip_word<AES_CTX, &AES_CTX::enc_round_keys, 0>(state);
+  flip_word<AES_CTX, &AES_CTX::dec_round_keys, 0>(state);
+}
+inline void break_anubis(void* state) {
+  flip_word<ANUBIS_CTX, &ANUBIS_CTX::enc_round_keys, 0>(state);
+  flip_word<ANUBIS_CTX, &ANUBIS_CTX::dec_round_keys, 0>(state);
+}
+inline void break_camellia(void* table) { static_cast<uint32_t*>(table)[0] ^= 1u; }
+
 inline const std::vector<CipherRow>& rows() {
   static const std::vector<CipherRow> table = {
       {"aes", "aes.tsv", false, {16, 24, 32}, &sorvex::kAesFamily,
@@ -207,12 +229,14 @@ inline const std::vector<CipherRow>& rows() {
        path_in_place<AES_CTX, sorvex::AesPath, sorvex::kAesPaths, &sorvex::AesPath::encrypt>,
        path_in_place<AES_CTX, sorvex::AesPath, sorvex::kAesPaths, &sorvex::AesPath::decrypt>,
        cipher_slot_aes_key_setup, cipher_slot_aes_encrypt, cipher_slot_aes_decrypt, true,
-       CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::aes>)},
+       CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::aes>),
+       self_test("AES Rijndael"), break_aes},
       {"twofish", "twofish.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { twofish_key_setup(reinterpret_cast<TWOFISH_CTX*>(c->bytes), k); },
        in_place<TWOFISH_CTX, twofish_encrypt>, in_place<TWOFISH_CTX, twofish_decrypt>,
        cipher_slot_twofish_key_setup, cipher_slot_twofish_encrypt, cipher_slot_twofish_decrypt, true,
-       CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::twofish>)},
+       CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::twofish>),
+       self_test("Twofish"), flip_word<TWOFISH_CTX, &TWOFISH_CTX::subkeys, 0>},
       // Shorter keys are padded inside the key setup, which reads 32 bytes.
       {"serpent", "serpent.tsv", false, lengths(1, 32, 1), &sorvex::kSerpentFamily,
        [](int, Ctx* c, const uint8_t* k, size_t n) {
@@ -223,7 +247,8 @@ inline const std::vector<CipherRow>& rows() {
        path_in_place<SERPENT_CTX, sorvex::SerpentPath, sorvex::kSerpentPaths, &sorvex::SerpentPath::encrypt>,
        path_in_place<SERPENT_CTX, sorvex::SerpentPath, sorvex::kSerpentPaths, &sorvex::SerpentPath::decrypt>,
        cipher_slot_serpent_key_setup, cipher_slot_serpent_encrypt, cipher_slot_serpent_decrypt, true,
-       CIPHERTABLE_PEERS((serpent_camellia_peers<peer::serpent_peers, peer::make_serpent>))},
+       CIPHERTABLE_PEERS((serpent_camellia_peers<peer::serpent_peers, peer::make_serpent>)),
+       self_test("Serpent"), flip_word<SERPENT_CTX, &SERPENT_CTX::round_keys, 0>},
       {"camellia", "camellia.tsv", false, {16, 24, 32}, &sorvex::kCamelliaFamily,
        [](int p, Ctx* c, const uint8_t* k, size_t n) {
          sorvex::camellia_key_setup_on(sorvex::kCamelliaPaths[p], bits(n), k, reinterpret_cast<uint32_t*>(c->bytes));
@@ -233,18 +258,21 @@ inline const std::vector<CipherRow>& rows() {
        [](int p, const Ctx* c, const uint8_t* in, uint8_t* out) { camellia_run(p, c, in, out, true); },
        [](int p, const Ctx* c, const uint8_t* in, uint8_t* out) { camellia_run(p, c, in, out, false); },
        cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt, cipher_slot_camellia_decrypt, false,
-       CIPHERTABLE_PEERS((serpent_camellia_peers<peer::camellia_peers, peer::make_camellia>))},
+       CIPHERTABLE_PEERS((serpent_camellia_peers<peer::camellia_peers, peer::make_camellia>)),
+       self_test("Camellia"), break_camellia},
       {"rc6", "rc6.tsv", false, {16, 24, 32}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t n) { rc6_key_setup(reinterpret_cast<RC6_CTX*>(c->bytes), k, bits(n)); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) { rc6_encrypt(reinterpret_cast<const RC6_CTX*>(c->bytes), in, out); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) { rc6_decrypt(reinterpret_cast<const RC6_CTX*>(c->bytes), in, out); },
        cipher_slot_rc6_key_setup, cipher_slot_rc6_encrypt, cipher_slot_rc6_decrypt, false,
-       CIPHERTABLE_PEERS(rc6_peers)},
+       CIPHERTABLE_PEERS(rc6_peers),
+       self_test("RC6"), flip_word<RC6_CTX, &RC6_CTX::S, 0>},
       {"seed", "seed.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { seed_key_setup(reinterpret_cast<SEED_CTX*>(c->bytes), k); },
        in_place<SEED_CTX, seed_encrypt_first>, in_place<SEED_CTX, seed_decrypt_first>,
        cipher_slot_seed_key_setup, cipher_slot_seed_encrypt, cipher_slot_seed_decrypt, true,
-       CIPHERTABLE_PEERS(seed_peers)},
+       CIPHERTABLE_PEERS(seed_peers),
+       self_test("SEED"), flip_word<SEED_CTX, &SEED_CTX::round_keys, 0>},
       {"anubis", "anubis.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { anubis_key_setup(k, reinterpret_cast<ANUBIS_CTX*>(c->bytes)); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) {
@@ -255,14 +283,16 @@ inline const std::vector<CipherRow>& rows() {
          const auto* a = reinterpret_cast<const ANUBIS_CTX*>(c->bytes);
          anubis_crypt(in, out, a->dec_round_keys, a->rounds);
        },
-       cipher_slot_anubis_key_setup, cipher_slot_anubis_encrypt, cipher_slot_anubis_decrypt, false, no_peers},
+       cipher_slot_anubis_key_setup, cipher_slot_anubis_encrypt, cipher_slot_anubis_decrypt, false, no_peers,
+       self_test("Anubis"), break_anubis},
       {"cast256", "cast256.tsv", true, lengths(16, 32, 4), nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t n) {
          cast256_key_setup(reinterpret_cast<CAST256_CTX*>(c->bytes), k, static_cast<int32_t>(n));
        },
        in_place<CAST256_CTX, cast256_encrypt>, in_place<CAST256_CTX, cast256_decrypt>,
        cipher_slot_cast256_key_setup, cipher_slot_cast256_encrypt, cipher_slot_cast256_decrypt, true,
-       CIPHERTABLE_PEERS(cast256_peers)},
+       CIPHERTABLE_PEERS(cast256_peers),
+       self_test("CAST-256"), flip_word<CAST256_CTX, &CAST256_CTX::quad_rounds, 4>},
   };
   return table;
 }

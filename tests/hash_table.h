@@ -11,6 +11,7 @@
 
 #include "common/bytes.h"
 #include "common/paths.h"
+#include "core/self_tests.h"
 #include "core/tarnix.h"
 #include "hash/haval.h"
 #include "hash/ripemd.h"
@@ -43,6 +44,8 @@ struct HashRow {
   Bytes (*digest)(int path, const Pieces& pieces);
   TARNIX_HASH_FN slot;                 // null when the key schedule has no slot for it
   std::vector<Peer> (*peers)();
+  std::vector<const sorvex::SelfTestEntry*> self_tests;  // its entries in the self-test list
+  sorvex::SelfTestTamper breaks;                          // changes a running state so that digests are wrong
 };
 
 template <int Bits>
@@ -161,26 +164,46 @@ inline std::vector<Peer> whirlpool_peers() {
 #define HASHTABLE_PEERS(expr) no_peers
 #endif
 
+inline const sorvex::SelfTestEntry* self_test(const char* name) { return sorvex::find_self_test(name); }
+
+// Flips the lowest bit of the first chaining word of a running state.
+template <typename C>
+void flip_state(void* state) {
+  static_cast<C*>(state)->state[0] ^= 1u;
+}
+
 inline const std::vector<HashRow>& rows() {
   static const std::vector<HashRow> table = {
       {"sha1", "sha1.tsv", 20, &sorvex::kSha1Family, true, sha1_digest, nullptr,
-       HASHTABLE_PEERS((named_peers<peer::kSha1Peers, 6>))},
+       HASHTABLE_PEERS((named_peers<peer::kSha1Peers, 6>)),
+       {self_test("SHA-1")}, flip_state<SHA1_CTX>},
       {"sha256", "sha256.tsv", 32, &sorvex::kSha256Family, true, sha256_digest, hash_slot_sha256,
-       HASHTABLE_PEERS((named_peers<peer::kSha256Peers, 6>))},
-      {"md5", "md5.tsv", 16, nullptr, true, md5_digest, nullptr, HASHTABLE_PEERS((named_peers<peer::kMd5Peers, 6>))},
+       HASHTABLE_PEERS((named_peers<peer::kSha256Peers, 6>)),
+       {self_test("SHA-256")}, flip_state<SHA256_CTX>},
+      {"md5", "md5.tsv", 16, nullptr, true, md5_digest, nullptr, HASHTABLE_PEERS((named_peers<peer::kMd5Peers, 6>)),
+       {self_test("MD5")}, flip_state<MD5_CTX>},
       {"ripemd128", "ripemd.tsv", 16, &sorvex::kRipemdFamily, true, ripemd_digest<128>, nullptr,
-       HASHTABLE_PEERS(ripemd_peers<128>)},
+       HASHTABLE_PEERS(ripemd_peers<128>),
+       {self_test("RIPEMD-128")}, flip_state<RIPEMD_CTX>},
       {"ripemd160", "ripemd.tsv", 20, &sorvex::kRipemdFamily, true, ripemd_digest<160>, nullptr,
-       HASHTABLE_PEERS(ripemd_peers<160>)},
+       HASHTABLE_PEERS(ripemd_peers<160>),
+       {self_test("RIPEMD-160")}, flip_state<RIPEMD_CTX>},
       {"ripemd256", "ripemd.tsv", 32, &sorvex::kRipemdFamily, true, ripemd_digest<256>, nullptr,
-       HASHTABLE_PEERS(ripemd_peers<256>)},
+       HASHTABLE_PEERS(ripemd_peers<256>),
+       {self_test("RIPEMD-256")}, flip_state<RIPEMD_CTX>},
       {"ripemd320", "ripemd.tsv", 40, &sorvex::kRipemdFamily, true, ripemd_digest<320>, hash_slot_ripemd320,
-       HASHTABLE_PEERS(ripemd_peers<320>)},
-      {"tiger", "tiger.tsv", 24, nullptr, true, tiger_digest, hash_slot_tiger, HASHTABLE_PEERS((named_peers<peer::kTigerPeers, 5>))},
-      {"haval160", "haval.tsv", 20, nullptr, true, haval_digest<160>, nullptr, HASHTABLE_PEERS(haval_peers<160>)},
-      {"haval256", "haval.tsv", 32, nullptr, true, haval_digest<256>, hash_slot_haval, HASHTABLE_PEERS(haval_peers<256>)},
+       HASHTABLE_PEERS(ripemd_peers<320>),
+       {self_test("RIPEMD-320")}, flip_state<RIPEMD_CTX>},
+      {"tiger", "tiger.tsv", 24, nullptr, true, tiger_digest, hash_slot_tiger, HASHTABLE_PEERS((named_peers<peer::kTigerPeers, 5>)),
+       {self_test("Tiger 128"), self_test("Tiger 160"), self_test("Tiger 192")},
+       flip_state<TIGER_CTX>},
+      {"haval160", "haval.tsv", 20, nullptr, true, haval_digest<160>, nullptr, HASHTABLE_PEERS(haval_peers<160>),
+       {self_test("HAVAL 160")}, flip_state<HAVAL_CTX>},
+      {"haval256", "haval.tsv", 32, nullptr, true, haval_digest<256>, hash_slot_haval, HASHTABLE_PEERS(haval_peers<256>),
+       {self_test("HAVAL 256")}, flip_state<HAVAL_CTX>},
       {"whirlpool", "whirlpool.tsv", 64, &sorvex::kWhirlpoolFamily, false, whirlpool_digest, hash_slot_whirlpool,
-       HASHTABLE_PEERS(whirlpool_peers)},
+       HASHTABLE_PEERS(whirlpool_peers),
+       {self_test("Whirlpool (512bit)")}, flip_state<WHIRLPOOL_CTX>},
   };
   return table;
 }

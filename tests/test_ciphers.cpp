@@ -184,11 +184,7 @@ TEST(CipherSlots, ContractOnDirtyOddlyAlignedCells) {
 }
 
 TEST(Ciphers, SelfTestsPass) {
-  EXPECT_TRUE(aes_self_test());
-  EXPECT_TRUE(rc6_self_test());
-  EXPECT_TRUE(seed_self_test());
-  EXPECT_TRUE(anubis_self_test());
-  EXPECT_TRUE(camellia_self_test());
+  for (const CipherRow& r : ciphertable::rows()) EXPECT_TRUE(r.self_test->run()) << r.name;
 }
 
 }  // namespace

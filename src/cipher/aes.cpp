@@ -269,7 +269,9 @@ constexpr AesPath kAesPaths[] = {
 };
 constexpr PathFamily kAesFamily = path_family<Primitive::aes, kAesPaths, kAesPathNames, aes_known_answers, job>();
 
-bool aes_known_answers(const AesPath& path) {
+bool aes_known_answers(const AesPath& path) { return aes_known_answers_with(path, nullptr); }
+
+bool aes_known_answers_with(const AesPath& path, SelfTestTamper tamper) {
   // FIPS 197 Appendix C: key bytes 00 01 02 ... (16, 24 or 32 of them).
   static const uint8_t kPlain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                      0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
@@ -285,12 +287,14 @@ bool aes_known_answers(const AesPath& path) {
   uint8_t block[16];
   for (int v = 0; v < 3; ++v) {
     path.key_setup(&ctx, key, kBits[v]);
+    if (tamper) tamper(&ctx);
     std::memcpy(block, kPlain, 16);
     path.encrypt(&ctx, block);
     if (std::memcmp(block, kCipher[v], 16) != 0) return false;
   }
   for (int v = 0; v < 3; ++v) {
     path.key_setup(&ctx, key, kBits[v]);
+    if (tamper) tamper(&ctx);
     std::memcpy(block, kCipher[v], 16);
     path.decrypt(&ctx, block);
     if (std::memcmp(block, kPlain, 16) != 0) return false;
@@ -337,3 +341,4 @@ int32_t cipher_slot_aes_decrypt(const void* key_ctx, uint8_t* in16, uint8_t* out
 // ---- Self-test --------------------------------------------------------------
 
 bool aes_self_test() { return sorvex::aes_known_answers(active_path()); }
+bool aes_self_test_with(sorvex::SelfTestTamper tamper) { return sorvex::aes_known_answers_with(active_path(), tamper); }

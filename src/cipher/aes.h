@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 // Round-key words hold four round-key bytes, the first byte most significant.
 struct AES_CTX {
   int32_t  rounds;              // 10, 12 or 14
@@ -22,6 +24,8 @@ void aes_encrypt(const AES_CTX* ctx, uint8_t* block);
 void aes_decrypt(const AES_CTX* ctx, uint8_t* block);
 // FIPS 197 Appendix C known answers, both directions.
 bool aes_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool aes_self_test_with(sorvex::SelfTestTamper tamper);
 
 // Slot adapters (in place: after a block call `in16` holds the result too).
 int32_t cipher_slot_aes_key_setup(const uint8_t* key16, void* key_ctx);

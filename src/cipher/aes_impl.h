@@ -24,6 +24,8 @@ extern const AesPath kAesPaths[];
 
 // FIPS 197 Appendix C on one path, both directions.
 bool aes_known_answers(const AesPath& path);
+// The same with `tamper` applied to each key context.
+bool aes_known_answers_with(const AesPath& path, SelfTestTamper tamper);
 
 void aes_key_setup_portable(AES_CTX* ctx, const uint8_t* key, int32_t key_bits);
 void aes_encrypt_portable(const AES_CTX* ctx, uint8_t* block);

@@ -275,23 +275,28 @@ constexpr AnubisVector kVectors[3] = {
 
 }  // namespace
 
-bool anubis_self_test() {
+bool anubis_self_test() { return anubis_self_test_with(nullptr); }
+
+bool anubis_self_test_with(sorvex::SelfTestTamper tamper) {
   ANUBIS_CTX ctx;
   uint8_t block[16];
   for (const AnubisVector& v : kVectors) {
     ctx.key_bits = 128;
     anubis_key_setup(v.key, &ctx);
+    if (tamper) tamper(&ctx);
     anubis_crypt(v.plain, block, ctx.enc_round_keys, ctx.rounds);
     if (std::memcmp(block, v.cipher, 16) != 0) return false;
   }
   for (const AnubisVector& v : kVectors) {
     anubis_key_setup(v.key, &ctx);
+    if (tamper) tamper(&ctx);
     anubis_crypt(v.cipher, block, ctx.dec_round_keys, ctx.rounds);
     if (std::memcmp(block, v.plain, 16) != 0) return false;
   }
   for (const AnubisVector& v : kVectors) {
     ctx.key_bits = 128;
     anubis_key_setup(v.key, &ctx);
+    if (tamper) tamper(&ctx);
     std::memcpy(block, v.plain, 16);
     for (int i = 0; i < 100; ++i) anubis_crypt(block, block, ctx.enc_round_keys, ctx.rounds);
     if (std::memcmp(block, v.iterated, 16) != 0) return false;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct ANUBIS_CTX {
   int32_t key_bits;                  // key length in bits (128)
   int32_t rounds;                    // number of rounds R (12)
@@ -32,3 +34,5 @@ int32_t cipher_slot_anubis_decrypt(const void* key_ctx, uint8_t* in16, uint8_t* 
 // NESSIE known answers of the first submission (128-bit keys): ciphertexts,
 // decryption back, and 100 iterated encryptions.
 bool anubis_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool anubis_self_test_with(sorvex::SelfTestTamper tamper);

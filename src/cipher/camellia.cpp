@@ -90,7 +90,9 @@ void camellia_key_setup_on(const CamelliaPath& path, int32_t key_bits, const uin
   }
 }
 
-bool camellia_known_answers(const CamelliaPath& path) {
+bool camellia_known_answers(const CamelliaPath& path) { return camellia_known_answers_with(path, nullptr); }
+
+bool camellia_known_answers_with(const CamelliaPath& path, SelfTestTamper tamper) {
   // RFC 3713 Appendix A: one plaintext, the keys share their first 16 bytes.
   static const uint8_t kKey[32] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0xfe, 0xdc, 0xba,
                                    0x98, 0x76, 0x54, 0x32, 0x10, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55,
@@ -107,6 +109,7 @@ bool camellia_known_answers(const CamelliaPath& path) {
   for (int dir = 0; dir < 2; ++dir) {
     for (int v = 0; v < 3; ++v) {
       camellia_key_setup_on(path, kBits[v], kKey, table);
+      if (tamper) tamper(table);
       const uint8_t* in = dir == 0 ? kPlain : kCipher[v];
       const uint8_t* want = dir == 0 ? kCipher[v] : kPlain;
       uint32_t w[4];
@@ -183,3 +186,6 @@ int32_t cipher_slot_camellia_decrypt(const void* key_ctx, uint8_t* in16, uint8_t
 // ---- Self-test --------------------------------------------------------------
 
 bool camellia_self_test() { return sorvex::camellia_known_answers(active_path()); }
+bool camellia_self_test_with(sorvex::SelfTestTamper tamper) {
+  return sorvex::camellia_known_answers_with(active_path(), tamper);
+}

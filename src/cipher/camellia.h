@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 // Subkeys as (left, right) word pairs in the order the rounds consume them:
 // kw1 kw2, k1..k6, ke1 ke2, k7..k12, ke3 ke4, k13..k18, then for the long keys
 // ke5 ke6, k19..k24, and last kw3 kw4. 52 words for a 128-bit key, 68 otherwise.
@@ -26,6 +28,8 @@ void camellia_decrypt_256(const CAMELLIA_KEY_TABLE table, uint32_t* words4);
 
 // RFC 3713 Appendix A vectors for all three key lengths, both directions.
 bool camellia_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool camellia_self_test_with(sorvex::SelfTestTamper tamper);
 
 // Slot adapters (separate-output: the input block is only read).
 int32_t cipher_slot_camellia_key_setup(const uint8_t* key16, void* key_ctx);

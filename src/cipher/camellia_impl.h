@@ -36,6 +36,8 @@ void camellia_key_setup_on(const CamelliaPath& path, int32_t key_bits, const uin
 
 // RFC 3713 Appendix A, all three key lengths, both directions, on one path.
 bool camellia_known_answers(const CamelliaPath& path);
+// The same with `tamper` applied to each key table.
+bool camellia_known_answers_with(const CamelliaPath& path, SelfTestTamper tamper);
 
 // Only to be run on x86-64.
 void camellia_setup_128_x86_64(const uint8_t* key, uint32_t* table);

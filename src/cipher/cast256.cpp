@@ -313,7 +313,9 @@ int32_t cipher_slot_cast256_decrypt(const void* key_ctx, uint8_t* in16, uint8_t*
 
 // ---- Self-test --------------------------------------------------------------
 
-bool cast256_self_test() {
+bool cast256_self_test() { return cast256_self_test_with(nullptr); }
+
+bool cast256_self_test_with(sorvex::SelfTestTamper tamper) {
   // RFC 2612 Appendix A, 256-bit key, all-zero block, each word of key and
   // result in this file's byte order (the RFC prints them the other way round).
   static const uint8_t kKey[32] = {0x9E, 0xBB, 0x42, 0x23, 0x2C, 0x54, 0x38, 0xFA, 0x83, 0xAC, 0xD0, 0xBE,
@@ -322,6 +324,7 @@ bool cast256_self_test() {
   static const char kExpected[] = "38206a4fb9976828360187c9fa173355";
   CAST256_CTX ctx;
   cast256_key_setup(&ctx, kKey, 32);
+  if (tamper) tamper(&ctx);
   uint8_t block[16] = {};
   cast256_encrypt(&ctx, block);
   char got[33];
@@ -339,6 +342,7 @@ bool cast256_self_test() {
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(7 * i + 3);
   for (int i = 0; i < 16; ++i) plain[i] = static_cast<uint8_t>(i);
   cast256_key_setup(&ctx, key, 32);
+  if (tamper) tamper(&ctx);
   std::memcpy(block, plain, 16);
   cast256_encrypt(&ctx, block);
   cast256_decrypt(&ctx, block);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct CAST256_CTX {
   struct {
     uint32_t rotation_keys[4];  // Kr(i,0..3): whole key-schedule words, low five bits used
@@ -34,3 +36,5 @@ int32_t cipher_slot_cast256_decrypt(const void* key_ctx, uint8_t* in16, uint8_t*
 // compatibility" and both results to standard output), then a round trip
 // under another 256-bit key (on failure writes "failed internally").
 bool cast256_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool cast256_self_test_with(sorvex::SelfTestTamper tamper);

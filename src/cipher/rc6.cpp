@@ -207,7 +207,9 @@ int32_t cipher_slot_rc6_decrypt(const void* key_ctx, uint8_t* in16, uint8_t* out
 
 // ---- Self-test --------------------------------------------------------------
 
-bool rc6_self_test() {
+bool rc6_self_test() { return rc6_self_test_with(nullptr); }
+
+bool rc6_self_test_with(sorvex::SelfTestTamper tamper) {
   // Test vectors of the RC6 submission (non-zero keys; same plaintext for all).
   static const uint8_t kKey[32] = {
       0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x01, 0x12, 0x23, 0x34, 0x45, 0x56, 0x67, 0x78,
@@ -227,11 +229,13 @@ bool rc6_self_test() {
   uint8_t buf[16];
   for (const Vector& v : kVectors) {
     rc6_key_setup(&ctx, kKey, v.key_bits);
+    if (tamper) tamper(&ctx);
     rc6_encrypt(&ctx, kPlain, buf);
     if (std::memcmp(buf, v.cipher, 16) != 0) return false;
   }
   for (const Vector& v : kVectors) {
     rc6_key_setup(&ctx, kKey, v.key_bits);
+    if (tamper) tamper(&ctx);
     rc6_decrypt(&ctx, v.cipher, buf);
     if (std::memcmp(buf, kPlain, 16) != 0) return false;
   }

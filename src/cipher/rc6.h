@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 // Round-key words S[0] .. S[43] (2r + 4 with r = 20).
 struct RC6_CTX {
   uint32_t S[44];
@@ -19,6 +21,8 @@ void rc6_decrypt(const RC6_CTX* ctx, const uint8_t* in, uint8_t* out);
 
 // Known answers of the RC6 submission with 128-, 192- and 256-bit keys.
 bool rc6_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool rc6_self_test_with(sorvex::SelfTestTamper tamper);
 
 // Slot adapters (separate-output kind): in16 is never written.
 int32_t cipher_slot_rc6_key_setup(const uint8_t* key16, void* key_ctx);

@@ -301,7 +301,9 @@ int32_t cipher_slot_seed_decrypt(const void* key_ctx, uint8_t* in16, uint8_t* ou
 
 // ---- Self-test --------------------------------------------------------------
 
-bool seed_self_test() {
+bool seed_self_test() { return seed_self_test_with(nullptr); }
+
+bool seed_self_test_with(sorvex::SelfTestTamper tamper) {
   // RFC 4269 Appendix B, examples B.1 to B.3.
   struct Vector {
     uint8_t key[16], plain[16], cipher[16];
@@ -321,12 +323,14 @@ bool seed_self_test() {
   uint8_t buf[16];
   for (const Vector& v : kVectors) {
     seed_key_setup(&ctx, v.key);
+    if (tamper) tamper(&ctx);
     std::memcpy(buf, v.plain, 16);
     seed_encrypt(buf, &ctx);
     if (std::memcmp(buf, v.cipher, 16) != 0) return false;
   }
   for (const Vector& v : kVectors) {
     seed_key_setup(&ctx, v.key);
+    if (tamper) tamper(&ctx);
     std::memcpy(buf, v.cipher, 16);
     seed_decrypt(buf, &ctx);
     if (std::memcmp(buf, v.plain, 16) != 0) return false;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 // Round keys K(i,0), K(i,1) for rounds i = 1..16, in that order.
 struct SEED_CTX {
   uint32_t round_keys[32];
@@ -17,6 +19,8 @@ void seed_decrypt(uint8_t* block, const SEED_CTX* ctx);
 
 // Known answers of RFC 4269 Appendix B (B.1 to B.3), both directions.
 bool seed_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool seed_self_test_with(sorvex::SelfTestTamper tamper);
 
 // Slot adapters (in-place kind): the cipher runs on in16, which is then copied
 // to out16, so both hold the result afterwards.

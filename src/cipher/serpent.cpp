@@ -721,13 +721,14 @@ constexpr char kSelfTestCipher[33] = "20073ef34d8526a1303d265ffdce9d99";
 enum class Check { ok, encrypt_differs, decrypt_differs };
 
 // Runs the vector on one path; `got` receives the ciphertext as text.
-Check check_vector(const SerpentPath& path, char* got33) {
+Check check_vector(const SerpentPath& path, char* got33, SelfTestTamper tamper = nullptr) {
   uint8_t key[32];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(3 * i + 1);
   uint8_t plain[16];
   for (int i = 0; i < 16; ++i) plain[i] = static_cast<uint8_t>(i);
   SERPENT_CTX ctx;
   serpent_key_setup(&ctx, key, 256);
+  if (tamper) tamper(&ctx);
   uint8_t block[16];
   std::memcpy(block, plain, 16);
   path.encrypt(&ctx, block);
@@ -800,9 +801,11 @@ int32_t cipher_slot_serpent_decrypt(const void* key_ctx, uint8_t* in16, uint8_t*
 
 // ---- Self-test --------------------------------------------------------------
 
-bool serpent_self_test() {
+bool serpent_self_test() { return serpent_self_test_with(nullptr); }
+
+bool serpent_self_test_with(sorvex::SelfTestTamper tamper) {
   char got[33];
-  switch (sorvex::check_vector(active_path(), got)) {
+  switch (sorvex::check_vector(active_path(), got, tamper)) {
     case sorvex::Check::ok:
       return true;
     case sorvex::Check::encrypt_differs:

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct SERPENT_CTX {
   uint32_t padded_key[8];    // the key padded to 256 bits (prekeys w-8 .. w-1)
   uint32_t round_keys[132];  // K0..K32 in bitslice form, four words each
@@ -21,6 +23,8 @@ void serpent_decrypt(const SERPENT_CTX* ctx, uint8_t* block);  // in place
 // Known answer with a 256-bit key; on a mismatch writes "failed compatibility"
 // (with the expected and the computed text) or "failed internally" to stdout.
 bool serpent_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool serpent_self_test_with(sorvex::SelfTestTamper tamper);
 
 // Slot adapters (in-place: the input block is transformed, then copied out).
 int32_t cipher_slot_serpent_key_setup(const uint8_t* key16, void* key_ctx);

@@ -292,7 +292,9 @@ int32_t cipher_slot_twofish_decrypt(const void* key_ctx, uint8_t* in16, uint8_t*
 
 // ---- Self-test --------------------------------------------------------------
 
-bool twofish_self_test() {
+bool twofish_self_test() { return twofish_self_test_with(nullptr); }
+
+bool twofish_self_test_with(sorvex::SelfTestTamper tamper) {
   // ECB_TBL.TXT, 128-bit keys, I=3.
   static const uint8_t kKey[16] = {0x9F, 0x58, 0x9F, 0x5C, 0xF6, 0x12, 0x2C, 0x32,
                                    0xB6, 0xBF, 0xEC, 0x2F, 0x2A, 0xE8, 0xC3, 0x5A};
@@ -302,6 +304,7 @@ bool twofish_self_test() {
 
   TWOFISH_CTX ctx;
   twofish_key_setup(&ctx, kKey);
+  if (tamper) tamper(&ctx);
   uint8_t block[16];
   std::memcpy(block, kPlain, 16);
   twofish_encrypt(&ctx, block);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct TWOFISH_CTX {
   int32_t  key_words;     // k, the key length in 64-bit words: always 2
   uint32_t subkeys[40];   // K0..K3 input whitening, K4..K7 output whitening, K8..K39 round keys
@@ -21,6 +23,8 @@ void twofish_decrypt(const TWOFISH_CTX* ctx, uint8_t* block);
 uint32_t twofish_h(uint32_t x, const uint32_t* list, int32_t k);
 // ECB_TBL 128-bit entry I=3, both directions; diagnostic lines on stdout on failure.
 bool twofish_self_test();
+// The self-test with `tamper` applied to each key context it sets up (for tests).
+bool twofish_self_test_with(sorvex::SelfTestTamper tamper);
 
 // Slot adapters (in place: after a block call `in16` holds the result too).
 int32_t cipher_slot_twofish_key_setup(const uint8_t* key16, void* key_ctx);

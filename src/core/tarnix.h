@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 constexpr uint32_t TARNIX_KEY_CTX_BYTES = 1204;   // one key-context cell
 constexpr uint32_t TARNIX_SCRATCH_BYTES = 576;    // 32 derived keys + room for a 64-byte digest
 constexpr uint32_t TARNIX_ARENA_CELLS = 128;      // 8 cipher slots x 16 variants
@@ -72,3 +74,5 @@ void TARNIX_release_key(TARNIX_CTX* ctx);
 
 // Known-answer test of the three forms in both directions.
 bool TARNIX_self_test();
+// The self-test with `tamper` applied to each context it keys (for tests).
+bool TARNIX_self_test_with(sorvex::SelfTestTamper tamper);

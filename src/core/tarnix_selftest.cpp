@@ -56,12 +56,13 @@ bool check(TARNIX_CTX* ctx, BlockOp op, const uint8_t* in, const uint8_t* expect
   return same(result, expected);
 }
 
-bool run_ecb(BlockOp encrypt, BlockOp decrypt, bool use_max_var) {
+bool run_ecb(BlockOp encrypt, BlockOp decrypt, bool use_max_var, sorvex::SelfTestTamper tamper) {
   for (uint32_t i = 0; i < 3; ++i) {
     const KnownAnswer& ka = kAnswers[i];
     const uint8_t* expected = use_max_var ? ka.max_var : ka.fixed;
     TARNIX_CTX ctx{};
     if (TARNIX_key_setup(ka.key, &ctx, 128, 1024 * i) != 0) return false;
+    if (tamper) tamper(&ctx);
     uint8_t work[16], cipher[16], back[16];
     std::memcpy(work, ka.plain, 16);
     encrypt(&ctx, work, cipher);
@@ -78,6 +79,7 @@ bool run_ecb(BlockOp encrypt, BlockOp decrypt, bool use_max_var) {
     const KnownAnswer& ka = kAnswers[i];
     TARNIX_CTX ctx{};
     if (TARNIX_key_setup(ka.key, &ctx, 128, 1024 * i) != 0) return false;
+    if (tamper) tamper(&ctx);
     const bool ok = check(&ctx, decrypt, use_max_var ? ka.max_var : ka.fixed, ka.plain);
     TARNIX_release_key(&ctx);
     if (!ok) return false;
@@ -85,9 +87,10 @@ bool run_ecb(BlockOp encrypt, BlockOp decrypt, bool use_max_var) {
   return true;
 }
 
-bool run_chained() {
+bool run_chained(sorvex::SelfTestTamper tamper) {
   TARNIX_CTX ctx{};
   if (TARNIX_key_setup(kAnswers[2].key, &ctx, 128, kChainedComplexity) != 0) return false;
+  if (tamper) tamper(&ctx);
   const uint8_t* plain[3] = {kAnswers[0].plain, kAnswers[1].plain, kAnswers[2].plain};
   uint8_t cipher[3][16];
   bool ok = true;
@@ -110,7 +113,10 @@ bool run_chained() {
 
 }  // namespace
 
-bool TARNIX_self_test() {
-  return run_ecb(TARNIX_encrypt_cascade, TARNIX_decrypt_cascade, false) &&
-         run_ecb(TARNIX_encrypt_max_var_cascade, TARNIX_decrypt_max_var_cascade, true) && run_chained();
+bool TARNIX_self_test() { return TARNIX_self_test_with(nullptr); }
+
+bool TARNIX_self_test_with(sorvex::SelfTestTamper tamper) {
+  return run_ecb(TARNIX_encrypt_cascade, TARNIX_decrypt_cascade, false, tamper) &&
+         run_ecb(TARNIX_encrypt_max_var_cascade, TARNIX_decrypt_max_var_cascade, true, tamper) &&
+         run_chained(tamper);
 }

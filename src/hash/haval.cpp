@@ -227,9 +227,10 @@ int32_t hash_slot_haval(const uint8_t* data, uint32_t length, uint8_t* output) {
 
 namespace {
 
-bool digest_is(int bits, const char* msg, const char* expected) {
+bool digest_is(int bits, const char* msg, const char* expected, sorvex::SelfTestTamper tamper) {
   HAVAL_CTX ctx;
   haval_init(&ctx, 3, bits);
+  if (tamper) tamper(&ctx);
   haval_update(&ctx, reinterpret_cast<const uint8_t*>(msg), std::strlen(msg));
   uint8_t digest[32];
   haval_final(&ctx, digest);
@@ -238,13 +239,17 @@ bool digest_is(int bits, const char* msg, const char* expected) {
 
 }  // namespace
 
-bool haval160_self_test() {
-  return digest_is(160, "a", "4da08f514a7275dbc4cece4a347385983983a830");
+bool haval160_self_test() { return haval160_self_test_with(nullptr); }
+
+bool haval160_self_test_with(sorvex::SelfTestTamper tamper) {
+  return digest_is(160, "a", "4da08f514a7275dbc4cece4a347385983983a830", tamper);
 }
 
-bool haval256_self_test() {
+bool haval256_self_test() { return haval256_self_test_with(nullptr); }
+
+bool haval256_self_test_with(sorvex::SelfTestTamper tamper) {
   return digest_is(256, "abcdefghijklmnopqrstuvwxyz",
-                   "72fad4bde1da8c8332fb60561a780e7f504f21547b98686824fc33fc796afa76") &&
+                   "72fad4bde1da8c8332fb60561a780e7f504f21547b98686824fc33fc796afa76", tamper) &&
          digest_is(256, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                   "899397d96489281e9e76d5e65abab751f312e06c06c07c9c1d42abd31bb6a404");
+                   "899397d96489281e9e76d5e65abab751f312e06c06c07c9c1d42abd31bb6a404", tamper);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct HAVAL_CTX {
   uint16_t passes;      // number of passes written into the padding; only 3 is computed
   uint16_t hash_bits;   // digest length in bits: 160 or 256
@@ -34,3 +36,6 @@ int32_t hash_slot_haval(const uint8_t* data, uint32_t length, uint8_t* output);
 
 bool haval160_self_test();
 bool haval256_self_test();
+// The self-tests with `tamper` applied to each state they initialise (for tests).
+bool haval160_self_test_with(sorvex::SelfTestTamper tamper);
+bool haval256_self_test_with(sorvex::SelfTestTamper tamper);

@@ -107,9 +107,10 @@ void sorvex::ripemd_final_with(const RipemdPath& path, RIPEMD_CTX* ctx) {
 namespace {
 
 bool digest_is(const RipemdPath& path, int bits, const uint8_t* msg, uint32_t len, const char* expected,
-               bool million_a = false) {
+               sorvex::SelfTestTamper tamper, bool million_a = false) {
   RIPEMD_CTX ctx;
   ripemd_init(&ctx, bits);
+  if (tamper) tamper(&ctx);
   if (million_a) {
     uint8_t run[1000];
     std::memset(run, 'a', sizeof run);
@@ -182,15 +183,15 @@ const char* const (&expected_for(int size))[9] {
 
 // The eight short messages of one size on one path, and the million "a" too
 // when asked.
-bool run_vectors(const RipemdPath& path, int size, bool million_a) {
+bool run_vectors(const RipemdPath& path, int size, bool million_a, sorvex::SelfTestTamper tamper = nullptr) {
   static constexpr int kBits[4] = {128, 160, 256, 320};
   const char* const(&expected)[9] = expected_for(size);
   for (int i = 0; i < 8; ++i) {
     const char* m = kMessages[i];
-    if (!digest_is(path, kBits[size], reinterpret_cast<const uint8_t*>(m), uint32_t(std::strlen(m)), expected[i]))
+    if (!digest_is(path, kBits[size], reinterpret_cast<const uint8_t*>(m), uint32_t(std::strlen(m)), expected[i], tamper))
       return false;
   }
-  return !million_a || digest_is(path, kBits[size], nullptr, 0, expected[8], true);
+  return !million_a || digest_is(path, kBits[size], nullptr, 0, expected[8], tamper, true);
 }
 
 // A short typical job for the timing: 1 KiB through RIPEMD-320, the size the
@@ -284,7 +285,11 @@ int32_t hash_slot_ripemd320(const uint8_t* data, uint32_t length, uint8_t* outpu
 
 // ---- Self-test --------------------------------------------------------------
 
-bool ripemd128_self_test() { return run_vectors(active_path(), 0, true); }
-bool ripemd160_self_test() { return run_vectors(active_path(), 1, true); }
-bool ripemd256_self_test() { return run_vectors(active_path(), 2, true); }
-bool ripemd320_self_test() { return run_vectors(active_path(), 3, true); }
+bool ripemd128_self_test() { return ripemd128_self_test_with(nullptr); }
+bool ripemd128_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(active_path(), 0, true, tamper); }
+bool ripemd160_self_test() { return ripemd160_self_test_with(nullptr); }
+bool ripemd160_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(active_path(), 1, true, tamper); }
+bool ripemd256_self_test() { return ripemd256_self_test_with(nullptr); }
+bool ripemd256_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(active_path(), 2, true, tamper); }
+bool ripemd320_self_test() { return ripemd320_self_test_with(nullptr); }
+bool ripemd320_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(active_path(), 3, true, tamper); }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct RIPEMD_CTX {
   uint32_t state[10];   // chaining words (4, 5, 8 or 10 in use); the digest after ripemd_final
   uint64_t count;       // message bits in whole compressed blocks (+ the tail, in ripemd_final)
@@ -36,3 +38,8 @@ bool ripemd128_self_test();
 bool ripemd160_self_test();
 bool ripemd256_self_test();
 bool ripemd320_self_test();
+// The self-tests with `tamper` applied to each state they initialise (for tests).
+bool ripemd128_self_test_with(sorvex::SelfTestTamper tamper);
+bool ripemd160_self_test_with(sorvex::SelfTestTamper tamper);
+bool ripemd256_self_test_with(sorvex::SelfTestTamper tamper);
+bool ripemd320_self_test_with(sorvex::SelfTestTamper tamper);

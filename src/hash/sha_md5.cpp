@@ -370,11 +370,13 @@ constexpr TextVector kSha1Vectors[] = {
 
 // The first `count` vectors on one path of SHA-1 or SHA-256.
 template <typename Ctx, size_t DigestBytes, typename Path, typename Init, typename Update, typename Final>
-bool vectors_pass(const Path& path, const TextVector* vectors, int count, Init init, Update update, Final final) {
+bool vectors_pass(const Path& path, const TextVector* vectors, int count, Init init, Update update, Final final,
+                  sorvex::SelfTestTamper tamper) {
   for (int i = 0; i < count; ++i) {
     Ctx ctx;
     uint8_t digest[DigestBytes];
     init(&ctx);
+    if (tamper) tamper(&ctx);
     absorb_vector(&ctx, vectors[i], [&path, update](Ctx* c, const uint8_t* d, uint32_t n) { update(path, c, d, n); });
     final(path, &ctx, digest);
     if (!sorvex::digest_text_is(digest, sizeof digest, vectors[i].digest)) return false;
@@ -382,14 +384,14 @@ bool vectors_pass(const Path& path, const TextVector* vectors, int count, Init i
   return true;
 }
 
-bool sha256_vectors_pass(const sorvex::Sha256Path& path, int count) {
+bool sha256_vectors_pass(const sorvex::Sha256Path& path, int count, sorvex::SelfTestTamper tamper = nullptr) {
   return vectors_pass<SHA256_CTX, 32>(path, kSha256Vectors, count, sha256_init, sorvex::sha256_update_with,
-                                      sorvex::sha256_final_with);
+                                      sorvex::sha256_final_with, tamper);
 }
 
-bool sha1_vectors_pass(const sorvex::Sha1Path& path, int count) {
+bool sha1_vectors_pass(const sorvex::Sha1Path& path, int count, sorvex::SelfTestTamper tamper = nullptr) {
   return vectors_pass<SHA1_CTX, 20>(path, kSha1Vectors, count, sha1_init, sorvex::sha1_update_with,
-                                    sorvex::sha1_final_with);
+                                    sorvex::sha1_final_with, tamper);
 }
 
 // Short typical jobs for the timing: a 1 KiB message.
@@ -514,11 +516,15 @@ int32_t hash_slot_sha256(const uint8_t* data, uint32_t length, uint8_t* output) 
 
 // ---- Self-test --------------------------------------------------------------
 
-bool sha256_self_test() { return sha256_vectors_pass(sha256_active(), 3); }
+bool sha256_self_test() { return sha256_self_test_with(nullptr); }
+bool sha256_self_test_with(sorvex::SelfTestTamper tamper) { return sha256_vectors_pass(sha256_active(), 3, tamper); }
 
-bool sha1_self_test() { return sha1_vectors_pass(sha1_active(), 3); }
+bool sha1_self_test() { return sha1_self_test_with(nullptr); }
+bool sha1_self_test_with(sorvex::SelfTestTamper tamper) { return sha1_vectors_pass(sha1_active(), 3, tamper); }
 
-bool md5_self_test() {
+bool md5_self_test() { return md5_self_test_with(nullptr); }
+
+bool md5_self_test_with(sorvex::SelfTestTamper tamper) {
   static constexpr TextVector kVectors[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -534,6 +540,7 @@ bool md5_self_test() {
     MD5_CTX ctx;
     uint8_t digest[16];
     md5_init(&ctx);
+    if (tamper) tamper(&ctx);
     absorb_vector(&ctx, v, md5_update);
     md5_final(&ctx, digest);
     if (!sorvex::digest_text_is(digest, sizeof digest, v.digest)) return false;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct SHA256_CTX {
   uint32_t total[2];   // bytes absorbed: low word, high word
   uint32_t state[8];   // chaining value H0..H7
@@ -33,6 +35,8 @@ void sha256_update(SHA256_CTX* ctx, const uint8_t* data, uint32_t length);
 void sha256_final(SHA256_CTX* ctx, uint8_t* digest32);
 void sha256_process(SHA256_CTX* ctx, const uint8_t* block64);
 bool sha256_self_test();
+// The self-test with `tamper` applied to each state it initialises (for tests).
+bool sha256_self_test_with(sorvex::SelfTestTamper tamper);
 
 // Slot adapter: SHA-256 of `length` bytes at `data` into 32 bytes at `output`
 // (which must not be null); returns 32.
@@ -43,9 +47,13 @@ void sha1_update(SHA1_CTX* ctx, const uint8_t* data, uint32_t length);
 void sha1_final(SHA1_CTX* ctx, uint8_t* digest20);
 void sha1_process(SHA1_CTX* ctx, const uint8_t* block64);
 bool sha1_self_test();
+// The self-test with `tamper` applied to each state it initialises (for tests).
+bool sha1_self_test_with(sorvex::SelfTestTamper tamper);
 
 void md5_init(MD5_CTX* ctx);
 void md5_update(MD5_CTX* ctx, const uint8_t* data, uint32_t length);
 void md5_final(MD5_CTX* ctx, uint8_t* digest16);
 void md5_transform(MD5_CTX* ctx, const uint8_t* block64);
 bool md5_self_test();
+// The self-test with `tamper` applied to each state it initialises (for tests).
+bool md5_self_test_with(sorvex::SelfTestTamper tamper);

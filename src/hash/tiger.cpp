@@ -251,11 +251,12 @@ constexpr TigerVector kVectors[] = {
 };
 
 // Runs vectors 1..count, comparing the first `bytes` digest bytes.
-bool run_vectors(size_t count, size_t bytes) {
+bool run_vectors(size_t count, size_t bytes, sorvex::SelfTestTamper tamper) {
   for (size_t i = 0; i < count; ++i) {
     TIGER_CTX ctx;
     uint8_t digest[24];
     tiger_init(&ctx);
+    if (tamper) tamper(&ctx);
     tiger_update(&ctx, reinterpret_cast<const uint8_t*>(kVectors[i].message),
                  static_cast<uint32_t>(std::strlen(kVectors[i].message)));
     tiger_final(&ctx);
@@ -267,6 +268,9 @@ bool run_vectors(size_t count, size_t bytes) {
 
 }  // namespace
 
-bool tiger128_self_test() { return run_vectors(3, 16); }
-bool tiger160_self_test() { return run_vectors(3, 20); }
-bool tiger192_self_test() { return run_vectors(8, 24); }
+bool tiger128_self_test() { return run_vectors(3, 16, nullptr); }
+bool tiger128_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(3, 16, tamper); }
+bool tiger160_self_test() { return run_vectors(3, 20, nullptr); }
+bool tiger160_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(3, 20, tamper); }
+bool tiger192_self_test() { return run_vectors(8, 24, nullptr); }
+bool tiger192_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(8, 24, tamper); }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct TIGER_CTX {
   uint64_t state[3];   // a, b, c; after tiger_final the result
   uint64_t blocks;     // 64-byte blocks compressed for this message
@@ -25,3 +27,7 @@ int32_t hash_slot_tiger(const uint8_t* data, uint32_t length, uint8_t* output);
 bool tiger128_self_test();
 bool tiger160_self_test();
 bool tiger192_self_test();
+// The self-tests with `tamper` applied to each state they initialise (for tests).
+bool tiger128_self_test_with(sorvex::SelfTestTamper tamper);
+bool tiger160_self_test_with(sorvex::SelfTestTamper tamper);
+bool tiger192_self_test_with(sorvex::SelfTestTamper tamper);

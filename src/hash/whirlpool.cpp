@@ -206,9 +206,10 @@ constexpr const char* kExpected[9] = {
     "1fc15490eddc47af32bb2b66c34ff9ad8c6008ad677f77126953b226e4ed8b01"};
 
 bool digest_is(WhirlpoolBlocksFn compress, const uint8_t* msg, uint32_t len, const char* expected,
-               bool million_a = false) {
+               sorvex::SelfTestTamper tamper, bool million_a = false) {
   WHIRLPOOL_CTX ctx;
   whirlpool_init(&ctx);
+  if (tamper) tamper(&ctx);
   if (million_a) {
     uint8_t run[1000];
     std::memset(run, 'a', sizeof run);
@@ -221,10 +222,10 @@ bool digest_is(WhirlpoolBlocksFn compress, const uint8_t* msg, uint32_t len, con
   return sorvex::digest_text_is(digest, 64, expected);
 }
 
-bool short_messages_pass(WhirlpoolBlocksFn compress) {
+bool short_messages_pass(WhirlpoolBlocksFn compress, sorvex::SelfTestTamper tamper = nullptr) {
   for (int i = 0; i < 8; ++i) {
     const char* m = kMessages[i];
-    if (!digest_is(compress, reinterpret_cast<const uint8_t*>(m), uint32_t(std::strlen(m)), kExpected[i]))
+    if (!digest_is(compress, reinterpret_cast<const uint8_t*>(m), uint32_t(std::strlen(m)), kExpected[i], tamper))
       return false;
   }
   return true;
@@ -291,7 +292,9 @@ int32_t hash_slot_whirlpool(const uint8_t* data, uint32_t length, uint8_t* outpu
 
 // ---- Self-test --------------------------------------------------------------
 
-bool whirlpool_self_test() {
+bool whirlpool_self_test() { return whirlpool_self_test_with(nullptr); }
+
+bool whirlpool_self_test_with(sorvex::SelfTestTamper tamper) {
   const WhirlpoolBlocksFn compress = active_path();
-  return short_messages_pass(compress) && digest_is(compress, nullptr, 0, kExpected[8], true);
+  return short_messages_pass(compress, tamper) && digest_is(compress, nullptr, 0, kExpected[8], tamper, true);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/self_test.h"
+
 struct WHIRLPOOL_CTX {
   uint8_t bit_length[32];  // message bits absorbed, 256-bit big-endian
   uint8_t buffer[64];      // bits of the current block, from the top bit of byte 0 on
@@ -26,3 +28,5 @@ void whirlpool_process(WHIRLPOOL_CTX* ctx);
 int32_t hash_slot_whirlpool(const uint8_t* data, uint32_t length, uint8_t* output);
 
 bool whirlpool_self_test();
+// The self-test with `tamper` applied to each state it initialises (for tests).
+bool whirlpool_self_test_with(sorvex::SelfTestTamper tamper);
