@@ -123,15 +123,6 @@ TEST(BenchKeyText, BecomesLatin1BytesAndAZeroByte) {
   }
 }
 
-TEST(BenchFileFormat, SizeIsTheHeaderAndWholeBlocks) {
-  const std::pair<uint64_t, uint64_t> cases[] = {
-      {0, 8}, {1, 24}, {16, 24}, {17, 40}, {65536, 65544}, {65537, 65560},
-      {(1ull << 32) + 1, (1ull << 32) + 24},  // beyond 4 GiB: 64-bit arithmetic
-      {0x7FFFFFFFFFFFFFFFull, 0x8000000000000008ull},
-  };
-  for (const auto& [plain, file] : cases) EXPECT_EQ(bench::encrypted_file_size(plain), file) << plain;
-}
-
 // Round trips through the dialog's commands: sizes, the length header, the
 // _ENC and _ENC_DEC names and the texts.
 TEST_F(Files, RoundTripsKeepEveryLength) {

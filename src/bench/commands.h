@@ -22,6 +22,10 @@ std::wstring default_test_file_path();
 constexpr int kFileNameFieldLimit = 252;
 constexpr int kKeyFieldLimit = 127;
 
+// How many characters the file commands read from the two fields.
+constexpr int kFileNameReadCount = 260;
+constexpr int kKeyReadCount = 128;
+
 // Fills the window's two input fields after a passed start-up: the default
 // file name and the given key text, each then limited to its length.
 void fill_input_fields(WindowOps& window, const std::wstring& key_text);

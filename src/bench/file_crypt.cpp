@@ -19,23 +19,6 @@
 
 namespace bench {
 
-KeyText key_from_text(const std::wstring& text, KeyBuffer* key) {
-  std::memset(key->bytes, 0, kKeyBufferBytes);
-  key->bits = 0;
-  if (text.size() > kMaxKeyTextChars) return KeyText::TooLong;
-  for (wchar_t c : text) {
-    if (static_cast<uint32_t>(c) > 0xFF) return KeyText::AboveLatin1;
-  }
-  for (size_t i = 0; i < text.size(); ++i) key->bytes[i] = static_cast<uint8_t>(text[i]);
-  // The zero byte after the text is part of the key.
-  key->bits = static_cast<uint32_t>(8 * (text.size() + 1));
-  return KeyText::Ok;
-}
-
-uint64_t encrypted_file_size(uint64_t plain_length) {
-  return 8 + 16 * (plain_length / 16 + (plain_length % 16 != 0 ? 1 : 0));
-}
-
 namespace {
 
 // The input: a regular file opened for reading, with its size and identity.
@@ -142,8 +125,8 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   Worker worker(group_bytes / kFileChunkBytes);
   if (!worker.buffer) return FileResult::KeySetupMemory;
 
-  uint8_t header[8];
-  sorvex::store_le64(header, length);
+  uint8_t header[kFileHeaderBytes];
+  write_file_header(length, header);
   if (!io::write_all(output.fd(), header, sizeof header, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
   if (!worker.key(key, key_bits, wipe_after_setup)) return FileResult::KeySetupMemory;
 
@@ -157,9 +140,7 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
     const long long got = io::read_full(input.fd.get(), buffer, want, &error);
     if (got < 0) return sink.fail_errno(FileResult::ReadInput, error);
     if (got != static_cast<long long>(want)) return sink.fail(FileResult::ReadInput, kShrank);
-    const size_t whole = (want + 15) / 16 * 16;
-    // The last block of the file is completed with zero bytes.
-    std::memset(buffer + want, 0, whole - want);
+    const size_t whole = pad_last_block(buffer, want);
     encrypt_chunk(&worker.ctx, buffer, whole / 16, threads);
     if (!io::write_all(output.fd(), buffer, whole, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
     remaining -= want;
@@ -180,22 +161,18 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
   if (!input.open(to_utf8(input_name), &failure)) return sink.fail(FileResult::OpenInput, failure);
 
   int error = 0;
-  uint8_t header[8];
+  uint8_t header[kFileHeaderBytes] = {};
   const long long got_header = io::read_full(input.fd.get(), header, sizeof header, &error);
   if (got_header < 0) return sink.fail_errno(FileResult::ReadInput, error);
-  // A file shorter than its header, a negative length, a body that is not
-  // whole blocks or holds fewer than the length calls for: damaged or
-  // truncated. Whole blocks beyond those needed are left unread.
-  if (got_header != 8) return FileResult::DamagedCiphertext;
-  const int64_t length = static_cast<int64_t>(sorvex::load_le64(header));
-  const uint64_t size = static_cast<uint64_t>(input.info.st_size);
-  if (length < 0 || (size - 8) % 16 != 0) return FileResult::DamagedCiphertext;
-  const uint64_t needed = encrypted_file_size(static_cast<uint64_t>(length));
-  if (needed > size) return FileResult::DamagedCiphertext;
-  sink.report->length = static_cast<uint64_t>(length);
-  if (size > needed) {
+  // Whole blocks beyond those the length needs are left unread.
+  FileLayout layout;
+  const uint64_t size = got_header == static_cast<long long>(sizeof header) ? static_cast<uint64_t>(input.info.st_size) : 0;
+  if (!read_file_header(header, size, &layout)) return FileResult::DamagedCiphertext;
+  const int64_t length = static_cast<int64_t>(layout.plain_length);
+  sink.report->length = layout.plain_length;
+  if (layout.ignored_blocks > 0) {
     sink.report->warnings |= kWarnTrailingBlocks;
-    sink.report->ignored_blocks = (size - needed) / 16;
+    sink.report->ignored_blocks = layout.ignored_blocks;
   }
 
   io::AtomicOutput output;
@@ -208,7 +185,7 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
   if (!worker.buffer || !worker.key(key, key_bits, wipe_after_setup)) return FileResult::KeySetupMemory;
 
   // The body still to read (whole blocks) and the plaintext bytes still to write.
-  uint64_t unread = (static_cast<uint64_t>(length) + 15) / 16 * 16;
+  uint64_t unread = layout.body_bytes;
   uint64_t remaining = static_cast<uint64_t>(length);
   FileResult io_result = FileResult::Done;
   auto read_group = [&](uint8_t* into, size_t* filled) {

@@ -1,19 +1,16 @@
-// File encryption and decryption with the chained cascade.
-//
-// Encrypted file: an 8-byte little-endian signed plaintext length L, then the
-// plaintext as 16-byte blocks (the last one completed with zero bytes), each
-// encrypted in order with TARNIX_CBC_encrypt_cascade on one context keyed at
-// complexity 65535 and primed with block counter 0. Its size is always
-// 8 + 16 * ceil(L / 16) bytes. Files of any size are streamed in chunks of
-// 65,536 bytes with 64-bit offsets.
+// File encryption and decryption with the chained cascade, in the format of
+// bench/file_format.h. Files of any size are streamed in chunks of 65,536
+// bytes with 64-bit offsets.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "io/atomic_output.h"
+#include "bench/file_format.h"
+#include "bench/key_text.h"
 #include "bench/window_ops.h"
+#include "io/atomic_output.h"
 
 namespace bench {
 
@@ -50,28 +47,7 @@ struct FileReport {
   uint64_t ignored_blocks = 0; // blocks beyond the length header
 };
 
-constexpr size_t kKeyBufferBytes = 128;
-constexpr size_t kMaxKeyTextChars = 127;
-constexpr int kFileNameReadCount = 260;  // read count of the file-name field
-constexpr int kKeyReadCount = 128;       // read count of the key field
 constexpr size_t kFileChunkBytes = 65536;
-constexpr uint32_t kFileComplexity = 65535;
-
-struct KeyBuffer {
-  uint8_t bytes[kKeyBufferBytes];
-  uint32_t bits;
-};
-
-enum class KeyText { Ok, AboveLatin1, TooLong };
-
-// Key text to key buffer: each character becomes the byte of its code point
-// (ISO-8859-1), one zero byte follows, the rest of the 128 bytes is zero, and
-// the key length is 8 * (characters + 1) bits. A text with a character above
-// U+00FF, or with more than 127 characters, gives 128 zero bytes and 0 bits.
-KeyText key_from_text(const std::wstring& text, KeyBuffer* key);
-
-// 8 + 16 * ceil(L / 16): the size of the encrypted file of an L-byte plaintext.
-uint64_t encrypted_file_size(uint64_t plain_length);
 
 // The workers. Names are UTF-8 encoded for the file system. The input is only
 // read. The output appears complete or not at all (see io::AtomicOutput): on any

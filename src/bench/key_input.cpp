@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bench/file_crypt.h"
+#include "bench/key_text.h"
 #include "io/posix_io.h"
 #include "bench/text.h"
 #include "common/bytes.h"
