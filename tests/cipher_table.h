@@ -1,6 +1,7 @@
 // The eight block ciphers as rows of one table, for the suites that run the
 // same checks over all of them: name, vector file, key lengths, direct
-// functions on each path, slot functions, in-place or separate output, peers.
+// functions on each path, slot functions, in-place or separate output, peers,
+// the self-test and how to break it, the many-blocks forms and their paths.
 //
 // All blocks and keys are in this project's byte order; a row whose published
 // vectors print another order says so (`words_reversed`), and its peers are
@@ -21,6 +22,7 @@
 #include "cipher/camellia.h"
 #include "cipher/camellia_impl.h"
 #include "cipher/cast256.h"
+#include "cipher/cipher_blocks.h"
 #include "cipher/rc6.h"
 #include "cipher/seed.h"
 #include "cipher/serpent.h"
@@ -68,6 +70,10 @@ struct CipherRow {
   std::vector<Peer> (*peers)();
   const sorvex::SelfTestEntry* self_test;  // its entry in the self-test list
   sorvex::SelfTestTamper breaks;           // changes a key context so that its results are wrong
+  CIPHER_BLOCKS_FN encrypt_blocks;         // the public many-blocks forms on a slot key context
+  CIPHER_BLOCKS_FN decrypt_blocks;
+  const sorvex::PathFamily* blocks_family;  // the paths of the many-blocks forms; null: one
+  const sorvex::BlocksPath* blocks_paths;
 };
 
 inline std::vector<uint8_t> reverse_words(std::vector<uint8_t> v) {
@@ -230,13 +236,15 @@ inline const std::vector<CipherRow>& rows() {
        path_in_place<AES_CTX, sorvex::AesPath, sorvex::kAesPaths, &sorvex::AesPath::decrypt>,
        cipher_slot_aes_key_setup, cipher_slot_aes_encrypt, cipher_slot_aes_decrypt, true,
        CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::aes>),
-       self_test("AES Rijndael"), break_aes},
+       self_test("AES Rijndael"), break_aes,
+       cipher_slot_aes_encrypt_blocks, cipher_slot_aes_decrypt_blocks, &sorvex::kAesBlocksFamily, sorvex::kAesBlocksPaths},
       {"twofish", "twofish.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { twofish_key_setup(reinterpret_cast<TWOFISH_CTX*>(c->bytes), k); },
        in_place<TWOFISH_CTX, twofish_encrypt>, in_place<TWOFISH_CTX, twofish_decrypt>,
        cipher_slot_twofish_key_setup, cipher_slot_twofish_encrypt, cipher_slot_twofish_decrypt, true,
        CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::twofish>),
-       self_test("Twofish"), flip_word<TWOFISH_CTX, &TWOFISH_CTX::subkeys, 0>},
+       self_test("Twofish"), flip_word<TWOFISH_CTX, &TWOFISH_CTX::subkeys, 0>,
+       cipher_slot_twofish_encrypt_blocks, cipher_slot_twofish_decrypt_blocks, &sorvex::kTwofishBlocksFamily, sorvex::kTwofishBlocksPaths},
       // Shorter keys are padded inside the key setup, which reads 32 bytes.
       {"serpent", "serpent.tsv", false, lengths(1, 32, 1), &sorvex::kSerpentFamily,
        [](int, Ctx* c, const uint8_t* k, size_t n) {
@@ -248,7 +256,8 @@ inline const std::vector<CipherRow>& rows() {
        path_in_place<SERPENT_CTX, sorvex::SerpentPath, sorvex::kSerpentPaths, &sorvex::SerpentPath::decrypt>,
        cipher_slot_serpent_key_setup, cipher_slot_serpent_encrypt, cipher_slot_serpent_decrypt, true,
        CIPHERTABLE_PEERS((serpent_camellia_peers<peer::serpent_peers, peer::make_serpent>)),
-       self_test("Serpent"), flip_word<SERPENT_CTX, &SERPENT_CTX::round_keys, 0>},
+       self_test("Serpent"), flip_word<SERPENT_CTX, &SERPENT_CTX::round_keys, 0>,
+       cipher_slot_serpent_encrypt_blocks, cipher_slot_serpent_decrypt_blocks, &sorvex::kSerpentBlocksFamily, sorvex::kSerpentBlocksPaths},
       {"camellia", "camellia.tsv", false, {16, 24, 32}, &sorvex::kCamelliaFamily,
        [](int p, Ctx* c, const uint8_t* k, size_t n) {
          sorvex::camellia_key_setup_on(sorvex::kCamelliaPaths[p], bits(n), k, reinterpret_cast<uint32_t*>(c->bytes));
@@ -259,20 +268,23 @@ inline const std::vector<CipherRow>& rows() {
        [](int p, const Ctx* c, const uint8_t* in, uint8_t* out) { camellia_run(p, c, in, out, false); },
        cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt, cipher_slot_camellia_decrypt, false,
        CIPHERTABLE_PEERS((serpent_camellia_peers<peer::camellia_peers, peer::make_camellia>)),
-       self_test("Camellia"), break_camellia},
+       self_test("Camellia"), break_camellia,
+       cipher_slot_camellia_encrypt_blocks, cipher_slot_camellia_decrypt_blocks, nullptr, nullptr},
       {"rc6", "rc6.tsv", false, {16, 24, 32}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t n) { rc6_key_setup(reinterpret_cast<RC6_CTX*>(c->bytes), k, bits(n)); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) { rc6_encrypt(reinterpret_cast<const RC6_CTX*>(c->bytes), in, out); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) { rc6_decrypt(reinterpret_cast<const RC6_CTX*>(c->bytes), in, out); },
        cipher_slot_rc6_key_setup, cipher_slot_rc6_encrypt, cipher_slot_rc6_decrypt, false,
        CIPHERTABLE_PEERS(rc6_peers),
-       self_test("RC6"), flip_word<RC6_CTX, &RC6_CTX::S, 0>},
+       self_test("RC6"), flip_word<RC6_CTX, &RC6_CTX::S, 0>,
+       cipher_slot_rc6_encrypt_blocks, cipher_slot_rc6_decrypt_blocks, &sorvex::kRc6BlocksFamily, sorvex::kRc6BlocksPaths},
       {"seed", "seed.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { seed_key_setup(reinterpret_cast<SEED_CTX*>(c->bytes), k); },
        in_place<SEED_CTX, seed_encrypt_first>, in_place<SEED_CTX, seed_decrypt_first>,
        cipher_slot_seed_key_setup, cipher_slot_seed_encrypt, cipher_slot_seed_decrypt, true,
        CIPHERTABLE_PEERS(seed_peers),
-       self_test("SEED"), flip_word<SEED_CTX, &SEED_CTX::round_keys, 0>},
+       self_test("SEED"), flip_word<SEED_CTX, &SEED_CTX::round_keys, 0>,
+       cipher_slot_seed_encrypt_blocks, cipher_slot_seed_decrypt_blocks, nullptr, nullptr},
       {"anubis", "anubis.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { anubis_key_setup(k, reinterpret_cast<ANUBIS_CTX*>(c->bytes)); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) {
@@ -284,7 +296,8 @@ inline const std::vector<CipherRow>& rows() {
          anubis_crypt(in, out, a->dec_round_keys, a->rounds);
        },
        cipher_slot_anubis_key_setup, cipher_slot_anubis_encrypt, cipher_slot_anubis_decrypt, false, no_peers,
-       self_test("Anubis"), break_anubis},
+       self_test("Anubis"), break_anubis,
+       cipher_slot_anubis_encrypt_blocks, cipher_slot_anubis_decrypt_blocks, nullptr, nullptr},
       {"cast256", "cast256.tsv", true, lengths(16, 32, 4), nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t n) {
          cast256_key_setup(reinterpret_cast<CAST256_CTX*>(c->bytes), k, static_cast<int32_t>(n));
@@ -292,7 +305,8 @@ inline const std::vector<CipherRow>& rows() {
        in_place<CAST256_CTX, cast256_encrypt>, in_place<CAST256_CTX, cast256_decrypt>,
        cipher_slot_cast256_key_setup, cipher_slot_cast256_encrypt, cipher_slot_cast256_decrypt, true,
        CIPHERTABLE_PEERS(cast256_peers),
-       self_test("CAST-256"), flip_word<CAST256_CTX, &CAST256_CTX::quad_rounds, 4>},
+       self_test("CAST-256"), flip_word<CAST256_CTX, &CAST256_CTX::quad_rounds, 4>,
+       cipher_slot_cast256_encrypt_blocks, cipher_slot_cast256_decrypt_blocks, &sorvex::kCast256BlocksFamily, sorvex::kCast256BlocksPaths},
   };
   return table;
 }

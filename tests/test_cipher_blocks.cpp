@@ -2,12 +2,14 @@
 // slot adapters: every form (the public one and each path of a family that
 // this processor runs) gives the bytes of that many slot calls, in place and
 // out of place, both ways, on random keys and over lengths around the vector
-// widths; the published vectors, each block repeated over more than two
-// vector groups and a tail, give the published result on every path; and
+// widths; the published vectors, those under one key concatenated and the
+// run repeated over more than two vector groups and a tail, give the
+// published result on every path; and
 // SORVEX_NO_HW and SORVEX_PATHS decide the paths behind the
 // public forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -26,38 +28,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct CipherCase {
-  const char* name;
-  TARNIX_KEY_FN key;
-  TARNIX_BLOCK_FN enc, dec;             // the one-block slot adapters
-  CIPHER_BLOCKS_FN enc_blocks, dec_blocks;  // the public many-blocks forms
-  const sorvex::PathFamily* family;     // its many-blocks paths, if any
-  const sorvex::BlocksPath* paths;
-};
-
-const CipherCase kCiphers[] = {
-    {"anubis", cipher_slot_anubis_key_setup, cipher_slot_anubis_encrypt, cipher_slot_anubis_decrypt,
-     cipher_slot_anubis_encrypt_blocks, cipher_slot_anubis_decrypt_blocks, nullptr, nullptr},
-    {"seed", cipher_slot_seed_key_setup, cipher_slot_seed_encrypt, cipher_slot_seed_decrypt,
-     cipher_slot_seed_encrypt_blocks, cipher_slot_seed_decrypt_blocks, nullptr, nullptr},
-    {"rc6", cipher_slot_rc6_key_setup, cipher_slot_rc6_encrypt, cipher_slot_rc6_decrypt,
-     cipher_slot_rc6_encrypt_blocks, cipher_slot_rc6_decrypt_blocks, &sorvex::kRc6BlocksFamily,
-     sorvex::kRc6BlocksPaths},
-    {"camellia", cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt, cipher_slot_camellia_decrypt,
-     cipher_slot_camellia_encrypt_blocks, cipher_slot_camellia_decrypt_blocks, nullptr, nullptr},
-    {"cast256", cipher_slot_cast256_key_setup, cipher_slot_cast256_encrypt, cipher_slot_cast256_decrypt,
-     cipher_slot_cast256_encrypt_blocks, cipher_slot_cast256_decrypt_blocks, &sorvex::kCast256BlocksFamily,
-     sorvex::kCast256BlocksPaths},
-    {"serpent", cipher_slot_serpent_key_setup, cipher_slot_serpent_encrypt, cipher_slot_serpent_decrypt,
-     cipher_slot_serpent_encrypt_blocks, cipher_slot_serpent_decrypt_blocks, &sorvex::kSerpentBlocksFamily,
-     sorvex::kSerpentBlocksPaths},
-    {"aes", cipher_slot_aes_key_setup, cipher_slot_aes_encrypt, cipher_slot_aes_decrypt,
-     cipher_slot_aes_encrypt_blocks, cipher_slot_aes_decrypt_blocks, &sorvex::kAesBlocksFamily,
-     sorvex::kAesBlocksPaths},
-    {"twofish", cipher_slot_twofish_key_setup, cipher_slot_twofish_encrypt, cipher_slot_twofish_decrypt,
-     cipher_slot_twofish_encrypt_blocks, cipher_slot_twofish_decrypt_blocks, &sorvex::kTwofishBlocksFamily,
-     sorvex::kTwofishBlocksPaths},
-};
+using ciphertable::CipherRow;
 
 const size_t kLengths[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 64, 70, 100, 127};
 
@@ -68,14 +39,15 @@ struct Form {
   CIPHER_BLOCKS_FN many;
 };
 
-std::vector<Form> forms_of(const CipherCase& c) {
-  std::vector<Form> forms = {{"public-enc", c.enc, c.enc_blocks}, {"public-dec", c.dec, c.dec_blocks}};
-  if (c.family != nullptr) {
-    for (int i = 0; i < c.family->count; ++i) {
-      if (!sorvex::cpu_has(c.family->paths[i].needs)) continue;
-      const std::string p = c.family->paths[i].name;
-      forms.push_back({p + "-enc", c.enc, c.paths[i].encrypt});
-      forms.push_back({p + "-dec", c.dec, c.paths[i].decrypt});
+std::vector<Form> forms_of(const CipherRow& c) {
+  std::vector<Form> forms = {{"public-enc", c.slot_encrypt, c.encrypt_blocks},
+                             {"public-dec", c.slot_decrypt, c.decrypt_blocks}};
+  if (c.blocks_family != nullptr) {
+    for (int i = 0; i < c.blocks_family->count; ++i) {
+      if (!sorvex::cpu_has(c.blocks_family->paths[i].needs)) continue;
+      const std::string p = c.blocks_family->paths[i].name;
+      forms.push_back({p + "-enc", c.slot_encrypt, c.blocks_paths[i].encrypt});
+      forms.push_back({p + "-dec", c.slot_decrypt, c.blocks_paths[i].decrypt});
     }
   }
   return forms;
@@ -97,13 +69,13 @@ size_t check_all_forms(uint32_t seed) {
   std::mt19937 rng(seed);
   size_t ran = 0;
   alignas(16) uint8_t key_ctx[TARNIX_KEY_CTX_BYTES];
-  for (const CipherCase& c : kCiphers) {
+  for (const CipherRow& c : ciphertable::rows()) {
     SCOPED_TRACE(c.name);
     for (int k = 0; k < 3; ++k) {
       uint8_t key[16];
       for (uint8_t& b : key) b = static_cast<uint8_t>(rng());
       std::memset(key_ctx, 0, sizeof key_ctx);
-      c.key(key, key_ctx);
+      c.slot_key(key, key_ctx);
       for (const Form& f : forms_of(c)) {
         SCOPED_TRACE(f.name);
         ++ran;
@@ -131,39 +103,49 @@ size_t check_all_forms(uint32_t seed) {
 
 TEST(CipherBlocks, EveryFormEqualsOneSlotCallPerBlock) { EXPECT_GT(check_all_forms(20261224), 0u); }
 
-// Each published vector of a cipher with many-blocks paths, its plaintext
-// repeated 37 times (two 16-lane groups and a tail), through every path this
-// processor runs: every block gives the published ciphertext, and decrypting
-// gives the plaintext back, in place; and each such path passes the known
-// answers it runs before it may be chosen.
+// Each cipher's published vectors through every many-blocks path this
+// processor runs: the vectors under one key concatenated, the run repeated to
+// more than two 16-lane groups and a tail, give the published ciphertexts
+// block by block, and decrypting gives the plaintexts back, in place; and
+// each such path passes the known answers it runs before it may be chosen.
 TEST(CipherBlocks, PublishedVectorsOnEveryPath) {
-  constexpr size_t kCopies = 37;
+  constexpr size_t kMinBlocks = 37;
   size_t ran = 0;
-  for (const CipherCase& c : kCiphers) {
-    if (c.family == nullptr) continue;
+  for (const CipherRow& c : ciphertable::rows()) {
+    if (c.blocks_family == nullptr) continue;
     SCOPED_TRACE(c.name);
-    for (int p = 0; p < c.family->count; ++p) {
-      if (sorvex::cpu_has(c.family->paths[p].needs)) {
-        EXPECT_TRUE(c.family->paths[p].known_answers()) << c.family->paths[p].name;
+    const sorvex::PathFamily& family = *c.blocks_family;
+    for (int p = 0; p < family.count; ++p) {
+      if (sorvex::cpu_has(family.paths[p].needs)) {
+        EXPECT_TRUE(family.paths[p].known_answers()) << family.paths[p].name;
       }
     }
-    const ciphertable::CipherRow& row = ciphertable::row(c.name);
-    for (const ciphertable::Vector& v : ciphertable::published(row)) {
-      SCOPED_TRACE(testhex::to_hex(v.key));
+    // The vectors grouped by key, in the order of their first appearance.
+    std::vector<std::pair<Bytes, std::pair<Bytes, Bytes>>> runs;
+    for (const ciphertable::Vector& v : ciphertable::published(c)) {
+      auto same_key = [&v](const auto& r) { return r.first == v.key; };
+      auto it = std::find_if(runs.begin(), runs.end(), same_key);
+      if (it == runs.end()) it = runs.insert(runs.end(), {v.key, {}});
+      it->second.first.insert(it->second.first.end(), v.plain.begin(), v.plain.end());
+      it->second.second.insert(it->second.second.end(), v.cipher.begin(), v.cipher.end());
+    }
+    for (const auto& [key, texts] : runs) {
+      SCOPED_TRACE(testhex::to_hex(key));
       ciphertable::Ctx ctx;
-      row.key_setup(0, &ctx, v.key.data(), v.key.size());
+      c.key_setup(0, &ctx, key.data(), key.size());
       Bytes plain, cipher;
-      for (size_t i = 0; i < kCopies; ++i) {
-        plain.insert(plain.end(), v.plain.begin(), v.plain.end());
-        cipher.insert(cipher.end(), v.cipher.begin(), v.cipher.end());
+      while (plain.size() < 16 * kMinBlocks) {
+        plain.insert(plain.end(), texts.first.begin(), texts.first.end());
+        cipher.insert(cipher.end(), texts.second.begin(), texts.second.end());
       }
-      for (int p = 0; p < c.family->count; ++p) {
-        if (!sorvex::cpu_has(c.family->paths[p].needs)) continue;
-        SCOPED_TRACE(c.family->paths[p].name);
+      const size_t blocks = plain.size() / 16;
+      for (int p = 0; p < family.count; ++p) {
+        if (!sorvex::cpu_has(family.paths[p].needs)) continue;
+        SCOPED_TRACE(family.paths[p].name);
         Bytes out(plain.size());
-        c.paths[p].encrypt(ctx.bytes, plain.data(), out.data(), kCopies);
+        c.blocks_paths[p].encrypt(ctx.bytes, plain.data(), out.data(), blocks);
         EXPECT_EQ(out, cipher);
-        c.paths[p].decrypt(ctx.bytes, out.data(), out.data(), kCopies);
+        c.blocks_paths[p].decrypt(ctx.bytes, out.data(), out.data(), blocks);
         EXPECT_EQ(out, plain);
         ++ran;
       }
@@ -177,16 +159,16 @@ TEST(CipherBlocks, PublishedVectorsOnEveryPath) {
 TEST(CipherBlocksChild, PublicFormsFollowTheSettings) {
   const char* want = std::getenv("SORVEX_TEST_BLOCKS_WANT");
   if (want == nullptr) GTEST_SKIP() << "started by CipherBlocks.SettingsReachTheBlocksPaths";
-  for (const CipherCase& c : kCiphers) {
-    if (c.family == nullptr) continue;
-    const std::string name = sorvex::primitive_name(c.family->id);
-    const sorvex::PathChoice& choice = sorvex::path_choice(*c.family);
+  for (const CipherRow& c : ciphertable::rows()) {
+    if (c.blocks_family == nullptr) continue;
+    const std::string name = sorvex::primitive_name(c.blocks_family->id);
+    const sorvex::PathChoice& choice = sorvex::path_choice(*c.blocks_family);
     // SORVEX_TEST_BLOCKS_WANT lists "primitive=path," for every family.
     const std::string list = std::string(",") + want;
     const size_t at = list.find("," + name + "=");
     ASSERT_NE(at, std::string::npos) << name;
     const size_t from = at + name.size() + 2;
-    EXPECT_STREQ(c.family->paths[choice.chosen].name, list.substr(from, list.find(',', from) - from).c_str())
+    EXPECT_STREQ(c.blocks_family->paths[choice.chosen].name, list.substr(from, list.find(',', from) - from).c_str())
         << name;
     EXPECT_EQ(choice.problem, sorvex::PathProblem::none) << name;
   }
@@ -195,9 +177,10 @@ TEST(CipherBlocksChild, PublicFormsFollowTheSettings) {
 
 std::string each_family(int (*pick)(const sorvex::PathFamily&)) {
   std::string s;
-  for (const CipherCase& c : kCiphers) {
-    if (c.family == nullptr) continue;
-    s += std::string(sorvex::primitive_name(c.family->id)) + "=" + c.family->paths[pick(*c.family)].name + ",";
+  for (const CipherRow& c : ciphertable::rows()) {
+    if (c.blocks_family == nullptr) continue;
+    const sorvex::PathFamily& f = *c.blocks_family;
+    s += std::string(sorvex::primitive_name(f.id)) + "=" + f.paths[pick(f)].name + ",";
   }
   return s;
 }
