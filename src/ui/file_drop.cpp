@@ -21,7 +21,9 @@ FileDrop::FileDrop(QWidget* window, QLineEdit* field, std::function<void()> drop
     : QObject(window), field_(field), dropped_(std::move(dropped)), allowed_(std::move(allowed)) {
   window->setAcceptDrops(true);
   window->installEventFilter(this);
-  field->installEventFilter(this);
+  // Every field of the window takes text drops of its own, so a file
+  // dropped on another field (the key, say) would land there as text.
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) edit->installEventFilter(this);
 }
 
 bool FileDrop::takes(const QString& path) const {
@@ -34,7 +36,8 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
       const QString path = dropped_file(drag->mimeData());
-      if (path.isEmpty() && watched == field_) return false;  // text: the field's own
+      // Text is the field's own; addresses are files or nothing.
+      if (!drag->mimeData()->hasUrls() && watched != parent()) return false;
       if (takes(path)) {
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
@@ -46,7 +49,7 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       const QString path = dropped_file(drop->mimeData());
-      if (path.isEmpty() && watched == field_) return false;
+      if (!drop->mimeData()->hasUrls() && watched != parent()) return false;
       if (!takes(path)) {
         drop->ignore();
         return true;

@@ -16,9 +16,10 @@ namespace ui {
 // (no file, several, or not a local one).
 QString dropped_file(const QMimeData* data);
 
-// Makes `window` and `field` take drops of one local file: the path replaces
-// the field's text and `dropped` runs. Other drops on the field (text) keep
-// the field's own handling. A path longer than the field's limit is refused
+// Makes `window` and its fields take drops of one local file: the path
+// replaces the text of `field` (wherever it was dropped) and `dropped` runs.
+// Text dropped on a field keeps the field's own handling; addresses other
+// than one local file are refused. A path longer than the field's limit is refused
 // rather than cut short, and so is every file while `allowed` says no.
 class FileDrop : public QObject {
  public:

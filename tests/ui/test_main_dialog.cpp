@@ -505,9 +505,9 @@ class MainDialogTest : public QObject {
     QVERIFY(status->toolTip().isEmpty());
   }
 
-  // A file dropped on the dialog, or on its file-name field, becomes the file
-  // name; several files, a remote address, or a path longer than the field's
-  // limit are refused and leave the field alone.
+  // A file dropped on the dialog, or on either of its fields, becomes the file
+  // name (never key text); several files, a remote address, or a path longer
+  // than the field's limit are refused and leave the fields alone.
   void dropped_file_becomes_the_file_name() {
     CsorvexDlg dlg(start_that(true));
     QVERIFY(dlg.OnInitDialog());
@@ -524,7 +524,9 @@ class MainDialogTest : public QObject {
         {"longer than the limit", {QUrl::fromLocalFile(QStringLiteral("/") + QString(260, QLatin1Char('a')))}, false},
         {"one file", {QUrl::fromLocalFile(path)}, true},
     };
-    for (QWidget* target : {static_cast<QWidget*>(&dlg), static_cast<QWidget*>(dlg.m_FileNameEdit)}) {
+    dlg.m_KeyEdit->setText(QStringLiteral("375"));
+    for (QWidget* target : {static_cast<QWidget*>(&dlg), static_cast<QWidget*>(dlg.m_FileNameEdit),
+                            static_cast<QWidget*>(dlg.m_KeyEdit)}) {
       for (const Case& c : cases) {
         dlg.m_FileNameEdit->setText(before);
         QMimeData data;
@@ -536,6 +538,7 @@ class MainDialogTest : public QObject {
         QCoreApplication::sendEvent(target, &drop);
         QVERIFY2(drop.isAccepted() == c.taken, c.what);
         QCOMPARE(dlg.m_FileNameEdit->text(), c.taken ? path : before);
+        QCOMPARE(dlg.m_KeyEdit->text(), QStringLiteral("375"));
       }
     }
   }
