@@ -30,12 +30,14 @@ constexpr int kKeyReadCount = 128;
 // file name and the given key text, each then limited to its length.
 void fill_input_fields(WindowOps& window, const std::wstring& key_text);
 
-// Bulk encryption of 64 MB into the bulk output file (buttons 1000, 1002, 1003).
+// Bulk encryption of 64 MB into the bulk output file (the buttons
+// Control::BulkCascade, BulkMaxVarCascade, BulkCbc).
 void bulk_encrypt_cascade(WindowOps& window);
 void bulk_encrypt_max_var_cascade(WindowOps& window);
 void bulk_encrypt_cbc(WindowOps& window);
 
-// Timings (buttons 1005, 1007, 1008, 1009, 1004, 1006).
+// Timings (the buttons Control::SpeedTestCascade, SpeedTestMaxVarCascade,
+// SpeedTestCbc, KeySetupSpeedTest, AesSpeedTest, AesKeySetupTest).
 void speed_test_cascade(WindowOps& window);
 void speed_test_max_var_cascade(WindowOps& window);
 void speed_test_cbc(WindowOps& window);
@@ -49,9 +51,10 @@ struct StartupOutcome {
   std::wstring failure_message;  // the message of the test that failed
 };
 
-// File commands (buttons 1013, 1012): read the file name and key text from
-// the window's fields and report in its status line. After a failed start-up
-// they refuse, naming the failed test, and write nothing.
+// File commands (the buttons Control::EncryptFile, DecryptFile): read the
+// file name and key text from the window's fields and report in its status
+// line. After a failed start-up they refuse, naming the failed test, and
+// write nothing.
 void encrypt_file_command(WindowOps& window, const StartupOutcome& startup);
 void decrypt_file_command(WindowOps& window, const StartupOutcome& startup);
 

@@ -7,12 +7,27 @@
 
 namespace bench {
 
-// Controls the commands address.
+// The window's controls with identifiers: the fields the commands address,
+// and the buttons that start them.
 enum class Control {
-  Status = 1001,    // the status line
-  FileName = 1010,  // the file-name field
-  Key = 1011,       // the key field
+  BulkCascade = 1000,         // bulk_encrypt_cascade
+  Status = 1001,              // the status line
+  BulkMaxVarCascade = 1002,   // bulk_encrypt_max_var_cascade
+  BulkCbc = 1003,             // bulk_encrypt_cbc
+  AesSpeedTest = 1004,        // aes_speed_test
+  SpeedTestCascade = 1005,    // speed_test_cascade
+  AesKeySetupTest = 1006,     // aes_key_setup_test
+  SpeedTestMaxVarCascade = 1007,  // speed_test_max_var_cascade
+  SpeedTestCbc = 1008,        // speed_test_cbc
+  KeySetupSpeedTest = 1009,   // key_setup_speed_test
+  FileName = 1010,            // the file-name field
+  Key = 1011,                 // the key field
+  DecryptFile = 1012,         // decrypt_file_command
+  EncryptFile = 1013,         // encrypt_file_command
 };
+
+// The number of a control, as window templates and toolkits take it.
+constexpr int control_id(Control control) { return static_cast<int>(control); }
 
 class WindowOps {
  public:

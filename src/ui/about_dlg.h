@@ -2,7 +2,7 @@
 // and an OK button.
 #pragma once
 
-#include "ui/template_dialog.h"
+#include "ui/dialog_from_template.h"
 
 class CAboutDlg : public ui::TemplateDialog {
   Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "bench/window_ops.h"
 #include "ui/resource.h"
 
 namespace ui {
@@ -12,30 +13,32 @@ namespace ui {
 namespace {
 
 using K = ControlKind;
+using C = bench::Control;
+using bench::control_id;
 
 // Main dialog: the bulk and timing buttons on the left, the status line below
 // them, the file commands on the right.
 constexpr ControlTemplate kMainControls[] = {
     {IDOK, K::DefPushButton, "OK", 568, 216, 50, 14, 0},
     {IDC_STATIC, K::StaticText, "Test functions", 7, 7, 59, 8, 0},
-    {1000, K::PushButton, "Sorvex: encrypt 64MB of 0x00 using TARNIX_encrypt_cascade()", 7, 19, 310, 14, 0},
-    {1001, K::StaticText, "m_StatusStatic", 7, 201, 353, 29, 0},
+    {control_id(C::BulkCascade), K::PushButton, "Sorvex: encrypt 64MB of 0x00 using TARNIX_encrypt_cascade()", 7, 19, 310, 14, 0},
+    {control_id(C::Status), K::StaticText, "m_StatusStatic", 7, 201, 353, 29, 0},
     {IDC_STATIC, K::StaticText, "Status:", 7, 190, 70, 8, 0},
-    {1002, K::PushButton, "Sorvex: encrypt 64MB of 0x00 using TARNIX_encrypt_max_var_cascade()", 7, 35, 310, 14, 0},
-    {1003, K::PushButton, "Sorvex: encrypt 64MB of 0x00 using TARNIX_CBC_encrypt_cascade()", 7, 51, 310, 14, 0},
-    {1004, K::PushButton, "AES Speed Test (encryption of 256MB of data)", 7, 146, 310, 14, 0},
-    {1005, K::PushButton, "Sorvex Speed Test (encryption of 64MB using TARNIX_encrypt_cascade())", 7, 75, 310, 14, 0},
-    {1007, K::PushButton, "Sorvex Speed Test (encryption of 64MB using TARNIX_encrypt_var_cascade())", 7, 91, 310, 14, 0},
-    {1008, K::PushButton, "Sorvex Speed Test (encryption of 64MB using TARNIX_CBC_encrypt_cascade())", 7, 107, 310, 14, 0},
-    {1009, K::PushButton, "Sorvex Speed Test: 1000/100 key setups, complexity: 256 and 65535", 7, 122, 310, 14, 0},
-    {1006, K::PushButton, "AES Key Setup Time Test (10.000.000 key setups)", 7, 161, 310, 14, 0},
+    {control_id(C::BulkMaxVarCascade), K::PushButton, "Sorvex: encrypt 64MB of 0x00 using TARNIX_encrypt_max_var_cascade()", 7, 35, 310, 14, 0},
+    {control_id(C::BulkCbc), K::PushButton, "Sorvex: encrypt 64MB of 0x00 using TARNIX_CBC_encrypt_cascade()", 7, 51, 310, 14, 0},
+    {control_id(C::AesSpeedTest), K::PushButton, "AES Speed Test (encryption of 256MB of data)", 7, 146, 310, 14, 0},
+    {control_id(C::SpeedTestCascade), K::PushButton, "Sorvex Speed Test (encryption of 64MB using TARNIX_encrypt_cascade())", 7, 75, 310, 14, 0},
+    {control_id(C::SpeedTestMaxVarCascade), K::PushButton, "Sorvex Speed Test (encryption of 64MB using TARNIX_encrypt_var_cascade())", 7, 91, 310, 14, 0},
+    {control_id(C::SpeedTestCbc), K::PushButton, "Sorvex Speed Test (encryption of 64MB using TARNIX_CBC_encrypt_cascade())", 7, 107, 310, 14, 0},
+    {control_id(C::KeySetupSpeedTest), K::PushButton, "Sorvex Speed Test: 1000/100 key setups, complexity: 256 and 65535", 7, 122, 310, 14, 0},
+    {control_id(C::AesKeySetupTest), K::PushButton, "AES Key Setup Time Test (10.000.000 key setups)", 7, 161, 310, 14, 0},
     {IDC_STATIC, K::StaticText, "File encryption/decryption", 342, 7, 134, 8, 0},
-    {1010, K::EditText, "", 339, 29, 232, 14, 0},
+    {control_id(C::FileName), K::EditText, "", 339, 29, 232, 14, 0},
     {IDC_STATIC, K::StaticText, "File name", 342, 19, 134, 8, 0},
     {IDC_STATIC, K::StaticText, "Key", 342, 49, 134, 8, 0},
-    {1011, K::EditText, "", 339, 59, 232, 14, 0},
-    {1012, K::PushButton, "Decrypt file", 399, 78, 50, 14, 0},
-    {1013, K::PushButton, "Encrypt file", 341, 78, 50, 14, 0},
+    {control_id(C::Key), K::EditText, "", 339, 59, 232, 14, 0},
+    {control_id(C::DecryptFile), K::PushButton, "Decrypt file", 399, 78, 50, 14, 0},
+    {control_id(C::EncryptFile), K::PushButton, "Encrypt file", 341, 78, 50, 14, 0},
 };
 
 // About box. The two text lines (nullptr) carry the build's version and are

@@ -29,21 +29,21 @@ namespace {
 
 // Click handlers of the command buttons.
 struct ButtonHandler {
-  int id;
+  bench::Control id;
   void (CsorvexDlg::*handler)();
 };
 const ButtonHandler kButtonHandlers[] = {
-    {1000, &CsorvexDlg::OnBulkEncryptCascade},
-    {1002, &CsorvexDlg::OnBulkEncryptMaxVarCascade},
-    {1003, &CsorvexDlg::OnBulkEncryptCBC},
-    {1004, &CsorvexDlg::OnAesSpeedTest},
-    {1005, &CsorvexDlg::OnSpeedTestCascade},
-    {1007, &CsorvexDlg::OnSpeedTestMaxVarCascade},
-    {1008, &CsorvexDlg::OnSpeedTestCBC},
-    {1009, &CsorvexDlg::OnKeySetupSpeedTest},
-    {1006, &CsorvexDlg::OnAesKeySetupTest},
-    {1013, &CsorvexDlg::OnEncryptFile},
-    {1012, &CsorvexDlg::OnDecryptFile},
+    {bench::Control::BulkCascade, &CsorvexDlg::OnBulkEncryptCascade},
+    {bench::Control::BulkMaxVarCascade, &CsorvexDlg::OnBulkEncryptMaxVarCascade},
+    {bench::Control::BulkCbc, &CsorvexDlg::OnBulkEncryptCBC},
+    {bench::Control::AesSpeedTest, &CsorvexDlg::OnAesSpeedTest},
+    {bench::Control::SpeedTestCascade, &CsorvexDlg::OnSpeedTestCascade},
+    {bench::Control::SpeedTestMaxVarCascade, &CsorvexDlg::OnSpeedTestMaxVarCascade},
+    {bench::Control::SpeedTestCbc, &CsorvexDlg::OnSpeedTestCBC},
+    {bench::Control::KeySetupSpeedTest, &CsorvexDlg::OnKeySetupSpeedTest},
+    {bench::Control::AesKeySetupTest, &CsorvexDlg::OnAesKeySetupTest},
+    {bench::Control::EncryptFile, &CsorvexDlg::OnEncryptFile},
+    {bench::Control::DecryptFile, &CsorvexDlg::OnDecryptFile},
 };
 
 // An edit field's limit when none of the bench's own applies (Qt's default).
@@ -62,7 +62,7 @@ CsorvexDlg::CsorvexDlg(SelfTests self_tests, QWidget* parent)
       m_hIcon(ui::load_icon(ui::IDR_MAINFRAME)),
       m_self_tests(std::move(self_tests)) {
   for (const ButtonHandler& entry : kButtonHandlers) {
-    auto* button = qobject_cast<QPushButton*>(control(entry.id));
+    auto* button = qobject_cast<QPushButton*>(control(bench::control_id(entry.id)));
     const auto handler = entry.handler;
     connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
   }

@@ -11,7 +11,7 @@
 
 #include "bench/commands.h"
 #include "bench/window_ops.h"
-#include "ui/template_dialog.h"
+#include "ui/dialog_from_template.h"
 
 class QAction;
 class QCheckBox;

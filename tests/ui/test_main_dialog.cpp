@@ -420,24 +420,24 @@ class MainDialogTest : public QObject {
     CsorvexDlg dlg(start_that(true));
     QVERIFY(dlg.OnInitDialog());
     dlg.m_KeyEdit->setText(QStringLiteral("k\u00e9y"));
-    auto click = [&](int id) {
-      auto* button = qobject_cast<QPushButton*>(dlg.control(id));
+    auto click = [&](bench::Control id) {
+      auto* button = qobject_cast<QPushButton*>(dlg.control(bench::control_id(id)));
       QVERIFY(button != nullptr);
       QTest::mouseClick(button, Qt::LeftButton);
     };
     dlg.m_FileNameEdit->setText(plain);
-    click(1013);
+    click(bench::Control::EncryptFile);
     QCOMPARE(dlg.m_StatusStatic->text(), QStringLiteral("Ready with encrypting a file using the Sorvex cipher."));
     QCOMPARE(QFileInfo(plain + QStringLiteral("_ENC")).size(), qint64(8 + 32));
     dlg.m_FileNameEdit->setText(plain + QStringLiteral("_ENC"));
-    click(1012);
+    click(bench::Control::DecryptFile);
     QCOMPARE(dlg.m_StatusStatic->text(), QStringLiteral("Ready with decrypting a file using the Sorvex cipher."));
     QFile back(plain + QStringLiteral("_ENC_DEC"));
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), content);
     // A missing input is reported and creates nothing.
     dlg.m_FileNameEdit->setText(dir.filePath(QStringLiteral("missing")));
-    click(1013);
+    click(bench::Control::EncryptFile);
     QCOMPARE(dlg.m_StatusStatic->text(), QStringLiteral("Could not open plaintext file.\nNo such file or directory."));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing_ENC"))));
   }
@@ -468,7 +468,7 @@ class MainDialogTest : public QObject {
     // U+00FF decrypts it with a warning, and two trailing blocks add another.
     dlg.m_KeyEdit->clear();
     dlg.m_FileNameEdit->setText(plain);
-    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(1013)), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(bench::control_id(bench::Control::EncryptFile))), Qt::LeftButton);
     QCOMPARE(status->text(), QStringLiteral("Ready with encrypting a file using the Sorvex cipher."));
     {
       QFile f(plain + QStringLiteral("_ENC"));
@@ -477,7 +477,7 @@ class MainDialogTest : public QObject {
     }
     dlg.m_KeyEdit->setText(QStringLiteral("\u03a9mega"));
     dlg.m_FileNameEdit->setText(plain + QStringLiteral("_ENC"));
-    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(1012)), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(bench::control_id(bench::Control::DecryptFile))), Qt::LeftButton);
     const QString text = status->text();
     const QStringList lines = text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
@@ -572,7 +572,7 @@ class MainDialogTest : public QObject {
     }
     QVERIFY(!QFileInfo::exists(plain + QStringLiteral("_ENC")));
     QVERIFY(!QFileInfo::exists(plain + QStringLiteral("_DEC")));
-    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(1006)), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(bench::control_id(bench::Control::AesKeySetupTest))), Qt::LeftButton);
     QVERIFY(dlg.m_StatusStatic->text().startsWith(QStringLiteral("Time to set up 10.000.000 AES Rijndael keys: ")));
   }
 

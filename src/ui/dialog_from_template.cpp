@@ -1,4 +1,4 @@
-#include "ui/template_dialog.h"
+#include "ui/dialog_from_template.h"
 
 #include <algorithm>
 
