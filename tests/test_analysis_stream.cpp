@@ -234,13 +234,16 @@ TEST(Fips140, FramingAndCountsEqualRngtests) {
 }
 
 TEST(FftPlan, EqualsADirectTransform) {
-  for (size_t n : {size_t{1000}, size_t{96}, size_t{7 * 11 * 2}, size_t{3 * 49}, size_t{1}}) {
+  // Short lengths in passes, long ones in four steps (with lanes left over
+  // in the last batch of each: 40000 = 200 x 200, 3 x 5^2 x 7^3 x 2^3 = 205800).
+  for (size_t n : {size_t{1000}, size_t{96}, size_t{7 * 11 * 2}, size_t{3 * 49}, size_t{1}, size_t{1} << 16,
+                   size_t{40000}, size_t{205800}}) {
     std::vector<std::complex<double>> x(n), f(n), scratch(n);
     const std::vector<uint8_t> r = random_bytes(n, n);
     for (size_t i = 0; i < n; ++i) x[i] = std::complex<double>(r[i] / 255.0 - 0.5, (r[(i * 7) % n] & 1) ? 1.0 : -1.0);
     f = x;
     analysis::FftPlan(n).forward(f.data(), scratch.data());
-    for (size_t k = 0; k < n; k += (n > 100 ? 7 : 1)) {
+    for (size_t k = 0; k < n; k += (n > 100 ? (n > 10000 ? 4099 : 7) : 1)) {
       std::complex<double> sum = 0;
       for (size_t j = 0; j < n; ++j) sum += x[j] * std::polar(1.0, -2 * M_PI * static_cast<double>(j * k % n) / n);
       EXPECT_LT(std::abs(sum - f[k]), 1e-9) << n << " " << k;

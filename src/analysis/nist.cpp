@@ -51,7 +51,7 @@ void run_longest_run(NistWorkspace* w, double* p) { p[0] = nist_longest_run(sequ
 void run_rank(NistWorkspace* w, double* p) { p[0] = nist_rank(sequence(w)); }
 void run_dft(NistWorkspace* w, double* p) {
   NistWorkspace::Buffers& b = w->buffers();
-  p[0] = nist_dft(b.seq, w->plan()->fft(), &b.moduli, &b.fft);
+  p[0] = nist_dft(b.seq, w->plan()->fft(), &b.power, &b.fft);
 }
 void run_non_overlapping(NistWorkspace* w, double* p) {
   nist_non_overlapping(sequence(w), kTemplateBits, w->plan()->template_index(), nist_templates().size(),
@@ -362,9 +362,8 @@ double nist_rank(const uint8_t* bits, size_t n) {
 double nist_dft(const uint8_t* bits, size_t n) {
   std::vector<uint8_t> store;
   const RealFftPlan plan(n);
-  std::vector<double> moduli;
-  std::vector<std::complex<double>> work;
-  return nist_dft(nist_load_bits(bits, n, &store), plan, &moduli, &work);
+  std::vector<double> power, work;
+  return nist_dft(nist_load_bits(bits, n, &store), plan, &power, &work);
 }
 
 double nist_non_overlapping_template(const uint8_t* bits, size_t n, const std::string& templ, size_t blocks) {

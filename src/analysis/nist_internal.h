@@ -65,8 +65,8 @@ class NistPlan {
 struct NistWorkspace::Buffers {
   std::vector<uint8_t> store;   // the loaded sequence (NistBits)
   NistBits seq{nullptr, 0};
-  std::vector<double> moduli;
-  std::vector<std::complex<double>> fft;
+  std::vector<double> power;  // the DFT test's squared moduli
+  std::vector<double> fft;    // its transform's work buffer
   std::vector<uint32_t> counts;  // pattern counts
   std::vector<int64_t> table;    // the universal test's last positions
 };

@@ -250,18 +250,20 @@ double nist_rank(const NistBits& s) {
   return std::exp(-chi / 2.e0);
 }
 
-double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* moduli,
-                std::vector<std::complex<double>>* work) {
+double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* power, std::vector<double>* work) {
   const size_t n = s.n;
   const size_t half = n / 2;
-  moduli->resize(half + 1);
+  power->resize(half + 1);
   work->resize(plan.work_size());
-  plan.signs_moduli(s.bytes, work->data(), moduli->data());
-  // The suite's threshold: sqrt(log(1 / 0.05) n) with the logarithm to ten digits.
+  plan.signs_power(s.bytes, work->data(), power->data());
+  // The suite's threshold: sqrt(log(1 / 0.05) n) with the logarithm to ten
+  // digits, compared with the squared moduli.
   const double nd = static_cast<double>(n);
   const double upper = std::sqrt(2.995732274 * nd);
+  const double upper2 = upper * upper;
   size_t below = 0;
-  for (size_t k = 0; k < half; ++k) below += (*moduli)[k] < upper;
+  const double* p = power->data();
+  for (size_t k = 0; k < half; ++k) below += p[k] < upper2;
   const double n0 = 0.95 * nd / 2.0;
   const double d = (static_cast<double>(below) - n0) / std::sqrt(nd / 4.0 * 0.95 * 0.05);
   return std::erfc(std::fabs(d) / std::sqrt(2.0));

@@ -20,8 +20,7 @@ void nist_cumulative_sums(const NistBits& s, double* forward, double* reverse);
 double nist_runs(const NistBits& s);
 double nist_longest_run(const NistBits& s);
 double nist_rank(const NistBits& s);
-double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* moduli,
-                std::vector<std::complex<double>>* work);
+double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* power, std::vector<double>* work);
 // Templates of m bits: index[w] is the template number of the m-bit value w,
 // or -1; p gets one p-value per template, over `blocks` blocks.
 void nist_non_overlapping(const NistBits& s, unsigned m, const int16_t* index, size_t templates, size_t blocks,
