@@ -322,6 +322,13 @@ TEST(NistSummary, DftCorrectedVariance) {
                 1e-12);
   }
   EXPECT_EQ(analysis::nist_dft_corrected_p(1.0, 1000000), 1.0);
+  // The FFT test's summary judges the corrected p-values and keeps the reference ones.
+  const analysis::NistSummary s = analysis::nist_summarise({"FFT", ""}, {0.0095, 0.5});
+  EXPECT_EQ(s.passed, 1u);
+  EXPECT_EQ(s.corrected_passed, 2u);
+  EXPECT_DOUBLE_EQ(s.judged_proportion(), 1.0);
+  EXPECT_TRUE(s.proportion_ok());
+  EXPECT_TRUE(std::isnan(analysis::nist_summarise({"Runs", ""}, {0.0095, 0.5}).corrected_proportion));
 }
 
 }  // namespace

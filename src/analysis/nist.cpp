@@ -205,7 +205,10 @@ namespace {
 
 // Kim, Umeno and Hasegawa (2004) measured the variance of the DFT test's
 // count of moduli below the threshold as n p (1 - p) / 3.8, where the test
-// assumes n p (1 - p) / 4.
+// assumes n p (1 - p) / 4. On 10^4 sequences of 10^6 bits of /dev/urandom
+// the reference p-values give uniformity P 0.0055 and 98.69% passing (below
+// the range), the corrected ones 0.12 and 98.94%; of 2^20 bits 0.014 and
+// 98.75% against 0.52 and 98.95%.
 constexpr double kDftVarianceRatio = 3.8 / 4.0;
 
 // x >= 0 with erfc(x) = p, by bisection.
@@ -248,16 +251,22 @@ NistSummary nist_summarise(const NistStatistic& statistic, const std::vector<dou
     ++s.applicable;
     if (p >= kNistAlpha) ++s.passed;
     ++s.bins[bin_of(p)];
-    if (dft) ++corrected_bins[bin_of(nist_dft_corrected_p(p, 0))];
+    if (dft) {
+      const double corrected = nist_dft_corrected_p(p, 0);
+      ++corrected_bins[bin_of(corrected)];
+      if (corrected >= kNistAlpha) ++s.corrected_passed;
+    }
   }
   s.proportion = kNaN;
   s.proportion_min = kNaN;
   s.proportion_max = kNaN;
   s.uniformity_p = kNaN;
+  s.corrected_proportion = kNaN;
   s.corrected_uniformity_p = kNaN;
   if (s.applicable == 0) return s;
   const double m = static_cast<double>(s.applicable);
   s.proportion = static_cast<double>(s.passed) / m;
+  if (dft) s.corrected_proportion = static_cast<double>(s.corrected_passed) / m;
   const double p_hat = 1.0 - kNistAlpha;
   s.proportion_min = p_hat - 3.0 * std::sqrt(p_hat * kNistAlpha / m);
   s.proportion_max = p_hat + 3.0 * std::sqrt(p_hat * kNistAlpha / m);
@@ -315,7 +324,7 @@ std::vector<NistSummary> nist_pool_by_test(const std::vector<NistSummary>& summa
       p.test = s.test;
       p.sequences = s.sequences;
       p.proportion = p.proportion_min = p.proportion_max = kNaN;
-      p.uniformity_p = p.corrected_uniformity_p = kNaN;
+      p.uniformity_p = p.corrected_uniformity_p = p.corrected_proportion = kNaN;
     }
     NistSummary& p = pooled.back();
     p.applicable += s.applicable;

@@ -99,14 +99,20 @@ struct NistSummary {
   double proportion_min = 0.0;   // acceptable proportions: p_hat -+ 3 sqrt(p_hat (1 - p_hat) / applicable),
   double proportion_max = 0.0;   // p_hat = 1 - alpha
   double uniformity_p = 0.0;     // chi-square of the p-values over ten bins (NaN when not judged)
-  // The DFT test only: the uniformity of its p-values under the corrected
-  // variance (nist_dft_corrected_p), which judges its uniformity; NaN for the others.
+  // The DFT test only: the proportion passing and the uniformity of its
+  // p-values under the corrected variance (nist_dft_corrected_p), which
+  // judge it; NaN for the other tests.
+  size_t corrected_passed = 0;
+  double corrected_proportion = 0.0;
   double corrected_uniformity_p = 0.0;
   bool uniformity_judged = false;  // at least kNistUniformityMinimum applicable sequences
   unsigned bins[10] = {};        // p-values in [0, 0.1), ..., [0.9, 1]
   std::string label() const { return nist_label({test, statistic}); }
+  double judged_proportion() const {
+    return corrected_proportion == corrected_proportion ? corrected_proportion : proportion;
+  }
   bool proportion_ok() const {
-    return applicable == 0 || (proportion >= proportion_min && proportion <= proportion_max);
+    return applicable == 0 || (judged_proportion() >= proportion_min && judged_proportion() <= proportion_max);
   }
   double judged_uniformity_p() const {
     return corrected_uniformity_p == corrected_uniformity_p ? corrected_uniformity_p : uniformity_p;
@@ -142,8 +148,9 @@ std::vector<NistSummary> nist_pool_by_test(const std::vector<NistSummary>& summa
 
 // The DFT test's p-values are not uniform on random data: the statistic's
 // reference variance n p (1 - p) / 4 (p = 0.95) is too small. This gives the
-// p-value of the same count of moduli under the variance Iwasaki and Umeno
-// (2017) derived, so that the uniformity can be judged beside the reference.
+// p-value of the same count of moduli under the variance n p (1 - p) / 3.8
+// that Kim, Umeno and Hasegawa (2004) measured, so that the test's
+// proportion and uniformity can be judged beside the reference ones.
 double nist_dft_corrected_p(double reference_p, size_t bits);
 
 // The tests on a sequence held one bit per byte (0 or 1), with the parameters

@@ -87,11 +87,13 @@ std::string stream_report_html(const StreamReport& r, const std::string& source)
       if (!s.uniformity_judged) h += "not judged";
       else if (std::isnan(s.corrected_uniformity_p)) h += format("%.6f", s.uniformity_p);
       else h += format("%.6f (corrected variance: %.6f)", s.uniformity_p, s.corrected_uniformity_p);
+      if (!std::isnan(s.corrected_proportion))
+        h += format("; corrected variance: %zu/%zu passed", s.corrected_passed, s.applicable);
       h += "</td></tr>\n";
     }
     h += "</table>\n<p>Proportion of passing sequences at alpha 0.01 within p &#177; 3 sqrt(p(1-p)/m) of the "
          "m applicable sequences; uniformity P at least 0.0001, judged from 55 applicable sequences on; the FFT "
-         "test's uniformity judged under its corrected variance.</p>\n";
+         "test judged under its corrected variance.</p>\n";
   }
   h += "</section>\n";
 

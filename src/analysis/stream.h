@@ -51,8 +51,8 @@ StreamReport analyse_bytes(const uint8_t* data, size_t length, unsigned threads 
 // (nist_label). A statistic is outside its range (SP 800-22 section 4.2)
 // when its proportion of passing sequences lies outside
 // p -+ 3 sqrt(p (1 - p) / m) or its uniformity P-value, judged from 55
-// applicable sequences on, is below 0.0001; the FFT test's uniformity is
-// judged under its corrected variance.
+// applicable sequences on, is below 0.0001; the FFT test is
+// judged with the corrected variance of its statistic (nist_dft_corrected_p).
 std::vector<std::string> failed_tests(const StreamReport& report);
 
 }  // namespace analysis

@@ -27,8 +27,8 @@ std::string stream_verdict(const StreamReport& report) {
   const std::vector<std::string> failed = failed_tests(report);
   std::string note;
   for (const NistSummary& s : report.nist) {
-    if (s.test == "FFT" && s.uniformity_judged)
-      note = " (the FFT test's uniformity judged under its corrected variance)";
+    if (s.test == "FFT" && s.applicable > 0)
+      note = " (the FFT test judged under its corrected variance)";
   }
   if (failed.empty()) return "Verdict: all tests pass" + note;
   std::string text = "Verdict: outside the acceptance range:";
@@ -73,12 +73,16 @@ std::string stream_text(const StreamReport& r) {
 std::string nist_row_text(const NistSummary& s) {
   std::string t = format("%-34s ", s.label().c_str());
   if (s.applicable == 0) return t + format("not applicable to any of %zu sequences", s.sequences);
-  t += format("%6zu/%-6zu%s %.4f-%.4f   ", s.passed, s.applicable, s.proportion_ok() ? " " : "*", s.proportion_min,
-              std::fmin(1.0, s.proportion_max));
-  if (!s.uniformity_judged) return t + "not judged (fewer than 55 sequences)";
-  t += format("%.6f%s", s.uniformity_p, std::isnan(s.corrected_uniformity_p) && !s.uniformity_ok() ? " *" : "");
-  if (!std::isnan(s.corrected_uniformity_p))
-    t += format(" (corrected variance: %.6f%s, judged)", s.corrected_uniformity_p, s.uniformity_ok() ? "" : " *");
+  const bool corrected = !std::isnan(s.corrected_proportion);
+  t += format("%6zu/%-6zu%s %.4f-%.4f   ", s.passed, s.applicable, s.proportion_ok() || corrected ? " " : "*",
+              s.proportion_min, std::fmin(1.0, s.proportion_max));
+  if (!s.uniformity_judged) t += "not judged (fewer than 55 sequences)";
+  else t += format("%.6f%s", s.uniformity_p, !corrected && !s.uniformity_ok() ? " *" : "");
+  if (corrected) {
+    t += format("\n  %-34s %6zu/%-6zu%s", "  judged with corrected variance", s.corrected_passed, s.applicable,
+                s.proportion_ok() ? " " : "*");
+    if (s.uniformity_judged) t += format(" %17s   %.6f%s", "", s.corrected_uniformity_p, s.uniformity_ok() ? "" : " *");
+  }
   return t;
 }
 
@@ -110,7 +114,11 @@ std::string stream_json(const StreamReport& r) {
     j += ", \"proportion\": " + json_number(s.proportion) + ", \"proportion_min\": " + json_number(s.proportion_min) +
          ", \"proportion_max\": " + json_number(s.proportion_max);
     j += ", \"uniformity_p\": " + json_number(s.uniformity_p);
-    if (s.test == "FFT") j += ", \"corrected_uniformity_p\": " + json_number(s.corrected_uniformity_p);
+    if (s.test == "FFT") {
+      j += format(", \"corrected_passed\": %zu", s.corrected_passed);
+      j += ", \"corrected_proportion\": " + json_number(s.corrected_proportion) +
+           ", \"corrected_uniformity_p\": " + json_number(s.corrected_uniformity_p);
+    }
     j += std::string(", \"proportion_ok\": ") + (s.proportion_ok() ? "true" : "false") +
          ", \"uniformity_ok\": " + (s.uniformity_ok() ? "true" : "false");
     j += ", \"bins\": [";
