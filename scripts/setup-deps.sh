@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   fonts-dejavu-core
   man-db groff-base
+  libopenmpi-dev openmpi-bin
 )
 
 missing=()

@@ -25,6 +25,7 @@
 #include "bench/version.h"
 #include "cli/analyze_cmd.h"
 #include "cli/completion.h"
+#include "cli/evaluate_cmd.h"
 #include "cli/key_prompt.h"
 #include "cli/terminal_window.h"
 #include "common/bytes.h"
@@ -53,6 +54,7 @@ const char kMainHelp[] =
     "  cipher NAME OP KEY BLOCK...  encrypt or decrypt single blocks\n"
     "  analyze [FILE|-]         randomness statistics of a file or standard input\n"
     "  avalanche FORM           avalanche of a form of the cipher, beside AES\n"
+    "  evaluate                 NIST's nine data categories over many keys, beside AES\n"
     "  paths                    the implementations of each primitive and the one in use\n"
     "\n"
     "Run 'sorvex-cli COMMAND --help' for the options of a command.\n"
@@ -502,6 +504,7 @@ int main(int argc, char** argv) {
       {"speed", kSpeedHelp},       {"hash", bench::hash_tool_help().c_str()}, {"cipher", bench::cipher_tool_help().c_str()},
       {"analyze", kAnalyzeHelp},   {"avalanche", kAvalancheHelp},
       {"paths", bench::kPathsHelp},
+      {"evaluate", kEvaluateCmdHelp},
   };
   // Hidden: the shell completion script asks for the candidates of a word.
   if (command == "--complete") {
@@ -521,6 +524,7 @@ int main(int argc, char** argv) {
     if (command == "hash") return cmd_hash(args);
     if (command == "analyze") return cmd_analyze(args);
     if (command == "avalanche") return cmd_avalanche(args);
+    if (command == "evaluate") return cmd_evaluate(args);
     if (command == "paths") return std::fputs(bench::paths_report().c_str(), stdout) < 0 ? kFailed : kOk;
     return cmd_cipher(args);
   }
