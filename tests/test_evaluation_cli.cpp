@@ -1,0 +1,116 @@
+// sorvex-cli evaluate and sorvex-evaluate-mpi: a small run made in one go, in
+// shards merged again, from a journal with a torn last record and under
+// mpirun give the same table, JSON and report byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class EvaluateCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/sorvex-evaluate-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  // Runs `command` through the shell with standard output and error to files.
+  int run(const std::string& command) {
+    const int status = std::system((command + " >'" + dir + "/out' 2>'" + dir + "/err'").c_str());
+    out = read_file(dir + "/out");
+    err = read_file(dir + "/err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string cli() const { return std::string("'") + SORVEX_CLI_PATH + "' evaluate"; }
+
+  std::string dir, out, err;
+};
+
+// Three sequences of 1024 bits per category: a fraction of a second.
+const char kSmall[] = " --sequences 3 --bits 1024 --seed 11 --quiet";
+
+TEST_F(EvaluateCli, ShardsMergedAndAJournalResumedGiveTheOneRun) {
+  ASSERT_EQ(run(cli() + kSmall + " --json " + dir + "/one.json --report " + dir + "/one.html"), 0) << err;
+  const std::string table = out, json = read_file(dir + "/one.json"), html = read_file(dir + "/one.html");
+  EXPECT_NE(table.find("9 high-density keys"), std::string::npos) << table;
+  EXPECT_NE(err.find("Cost: 54 sequences"), std::string::npos) << err;
+  EXPECT_NE(json.find("\"categories\": ["), std::string::npos);
+  EXPECT_EQ(json.find("threads"), std::string::npos);
+
+  std::string files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string shard = dir + "/shard" + std::to_string(i) + ".json";
+    ASSERT_EQ(run(cli() + kSmall + " --threads 2 --shard " + std::to_string(i) + "/3 --json " + shard), 0) << err;
+    files += " " + shard;
+  }
+  ASSERT_EQ(run(cli() + " merge" + files + " --json " + dir + "/merged.json --report " + dir + "/merged.html"), 0)
+      << err;
+  EXPECT_EQ(out, table);
+  EXPECT_EQ(read_file(dir + "/merged.json"), json);
+  EXPECT_EQ(read_file(dir + "/merged.html"), html);
+  EXPECT_EQ(run(cli() + " merge " + dir + "/shard0.json " + dir + "/shard2.json"), 1);
+  EXPECT_NE(err.find("in none of the files"), std::string::npos) << err;
+
+  // A journal whose last record a crash tore: cut off, redone, same result.
+  const std::string journal = dir + "/journal";
+  ASSERT_EQ(run(cli() + kSmall + " --journal " + journal + " --json " + dir + "/j1.json"), 0) << err;
+  const std::string full = read_file(journal);
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << full.substr(0, full.size() - 20);
+  ASSERT_EQ(run(cli() + kSmall + " --journal " + journal + " --json " + dir + "/j2.json"), 0) << err;
+  EXPECT_NE(err.find("53 sequences done; a damaged last record was cut off"), std::string::npos) << err;
+  EXPECT_EQ(read_file(dir + "/j2.json"), json);
+  EXPECT_EQ(out, table);
+  EXPECT_EQ(read_file(journal), full);
+  // Another seed refuses the journal and leaves it alone.
+  EXPECT_EQ(run(cli() + " --sequences 3 --bits 1024 --seed 12 --quiet --journal " + journal), 1);
+  EXPECT_NE(err.find("another run"), std::string::npos) << err;
+  EXPECT_EQ(read_file(journal), full);
+}
+
+TEST_F(EvaluateCli, MpiRanksGiveTheOneProcessRun) {
+#ifndef SORVEX_MPI_PATH
+  GTEST_SKIP() << "built without MPI (libopenmpi-dev)";
+#else
+  ASSERT_EQ(run(cli() + kSmall + " --json " + dir + "/one.json"), 0) << err;
+  const std::string table = out, json = read_file(dir + "/one.json");
+  const std::string root = geteuid() == 0 ? " --allow-run-as-root" : "";
+  ASSERT_EQ(run(std::string(SORVEX_MPIEXEC) + root + " --oversubscribe -np 3 '" + SORVEX_MPI_PATH + "'" + kSmall +
+                " --threads 1 --json " + dir + "/mpi.json"),
+            0)
+      << err;
+  EXPECT_EQ(out, table);
+  EXPECT_EQ(read_file(dir + "/mpi.json"), json);
+#endif
+}
+
+TEST_F(EvaluateCli, EstimateStreamAndWrongCommandLines) {
+  ASSERT_EQ(run(cli() + " --preset quick --estimate"), 0) << err;
+  EXPECT_EQ(out.find("Cost: 288 sequences"), 0u) << out;
+  EXPECT_NE(out.find("Estimate from a short measurement"), std::string::npos);
+  // The stream: sequences x bits / 8 bytes, the same each time.
+  ASSERT_EQ(run(cli() + " --sequences 2 --bits 256 --stream low-density-keys --cipher aes"), 0) << err;
+  EXPECT_EQ(out.size(), 64u);
+  const std::string first = out;
+  ASSERT_EQ(run(cli() + " --sequences 2 --bits 256 --stream 7 --cipher aes --threads 3"), 0) << err;
+  EXPECT_EQ(out, first);
+  for (const char* wrong : {" --bits 1000", " --key-bits 129", " --form ecb", " --shard 3/3 --json x",
+                            " --shard 0/2", " --categories 1,10", " --frobnicate", " merge"}) {
+    EXPECT_EQ(run(cli() + wrong), 2) << wrong;
+    EXPECT_FALSE(err.empty()) << wrong;
+  }
+}
+
+}  // namespace
