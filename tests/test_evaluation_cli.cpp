@@ -39,11 +39,14 @@ class EvaluateCli : public ::testing::Test {
   std::string dir, out, err;
 };
 
-// Three sequences of 1024 bits per category: a fraction of a second.
-const char kSmall[] = " --sequences 3 --bits 1024 --seed 11 --quiet";
+// Three sequences of 1024 bits per category: a fraction of a second. So few
+// and so short sequences can put parts outside their range (exit status 1):
+// every way of making the run must give the same status.
+const char kSmall[] = " --sequences 3 --bits 1024 --seed 11 --quiet --threads 2";
 
 TEST_F(EvaluateCli, ShardsMergedAndAJournalResumedGiveTheOneRun) {
-  ASSERT_EQ(run(cli() + kSmall + " --json " + dir + "/one.json --report " + dir + "/one.html"), 0) << err;
+  const int status = run(cli() + kSmall + " --json " + dir + "/one.json --report " + dir + "/one.html");
+  ASSERT_TRUE(status == 0 || status == 1) << err;
   const std::string table = out, json = read_file(dir + "/one.json"), html = read_file(dir + "/one.html");
   EXPECT_NE(table.find("9 high-density keys"), std::string::npos) << table;
   EXPECT_NE(err.find("Cost: 54 sequences"), std::string::npos) << err;
@@ -56,7 +59,7 @@ TEST_F(EvaluateCli, ShardsMergedAndAJournalResumedGiveTheOneRun) {
     ASSERT_EQ(run(cli() + kSmall + " --threads 2 --shard " + std::to_string(i) + "/3 --json " + shard), 0) << err;
     files += " " + shard;
   }
-  ASSERT_EQ(run(cli() + " merge" + files + " --json " + dir + "/merged.json --report " + dir + "/merged.html"), 0)
+  ASSERT_EQ(run(cli() + " merge" + files + " --json " + dir + "/merged.json --report " + dir + "/merged.html"), status)
       << err;
   EXPECT_EQ(out, table);
   EXPECT_EQ(read_file(dir + "/merged.json"), json);
@@ -66,10 +69,10 @@ TEST_F(EvaluateCli, ShardsMergedAndAJournalResumedGiveTheOneRun) {
 
   // A journal whose last record a crash tore: cut off, redone, same result.
   const std::string journal = dir + "/journal";
-  ASSERT_EQ(run(cli() + kSmall + " --journal " + journal + " --json " + dir + "/j1.json"), 0) << err;
+  ASSERT_EQ(run(cli() + kSmall + " --journal " + journal + " --json " + dir + "/j1.json"), status) << err;
   const std::string full = read_file(journal);
   std::ofstream(journal, std::ios::binary | std::ios::trunc) << full.substr(0, full.size() - 20);
-  ASSERT_EQ(run(cli() + kSmall + " --journal " + journal + " --json " + dir + "/j2.json"), 0) << err;
+  ASSERT_EQ(run(cli() + kSmall + " --journal " + journal + " --json " + dir + "/j2.json"), status) << err;
   EXPECT_NE(err.find("53 sequences done; a damaged last record was cut off"), std::string::npos) << err;
   EXPECT_EQ(read_file(dir + "/j2.json"), json);
   EXPECT_EQ(out, table);
@@ -84,12 +87,13 @@ TEST_F(EvaluateCli, MpiRanksGiveTheOneProcessRun) {
 #ifndef SORVEX_MPI_PATH
   GTEST_SKIP() << "built without MPI (libopenmpi-dev)";
 #else
-  ASSERT_EQ(run(cli() + kSmall + " --json " + dir + "/one.json"), 0) << err;
+  const int status = run(cli() + kSmall + " --json " + dir + "/one.json");
+  ASSERT_TRUE(status == 0 || status == 1) << err;
   const std::string table = out, json = read_file(dir + "/one.json");
   const std::string root = geteuid() == 0 ? " --allow-run-as-root" : "";
   ASSERT_EQ(run(std::string(SORVEX_MPIEXEC) + root + " --oversubscribe -np 3 '" + SORVEX_MPI_PATH + "'" + kSmall +
                 " --threads 1 --json " + dir + "/mpi.json"),
-            0)
+            status)
       << err;
   EXPECT_EQ(out, table);
   EXPECT_EQ(read_file(dir + "/mpi.json"), json);
@@ -98,7 +102,7 @@ TEST_F(EvaluateCli, MpiRanksGiveTheOneProcessRun) {
 
 TEST_F(EvaluateCli, EstimateStreamAndWrongCommandLines) {
   ASSERT_EQ(run(cli() + " --preset quick --estimate"), 0) << err;
-  EXPECT_EQ(out.find("Cost: 288 sequences"), 0u) << out;
+  EXPECT_EQ(out.find("Cost: 576 sequences"), 0u) << out;
   EXPECT_NE(out.find("Estimate from a short measurement"), std::string::npos);
   // The stream: sequences x bits / 8 bytes, the same each time.
   ASSERT_EQ(run(cli() + " --sequences 2 --bits 256 --stream low-density-keys --cipher aes"), 0) << err;

@@ -5,6 +5,7 @@
 // battery is nist_battery(); tests use small batteries of their own.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,11 +33,17 @@ struct Summary {
   double proportion = 0.0;   // passed / applicable
   double proportion_min = 0.0, proportion_max = 0.0;
   double uniformity_p = 0.0;        // NaN when not judged
+  // Where the battery judges a statistic's uniformity by a corrected
+  // distribution (SP 800-22's DFT test): that uniformity P, else NaN.
+  double corrected_uniformity_p = NAN;
   bool uniformity_judged = false;   // enough applicable sequences
   bool proportion_ok = true;
   bool uniformity_ok = true;
   unsigned bins[10] = {};  // p-values in [0, 0.1), ..., [0.9, 1]
   bool ok() const { return proportion_ok && uniformity_ok; }
+  double judged_uniformity_p() const {
+    return corrected_uniformity_p == corrected_uniformity_p ? corrected_uniformity_p : uniformity_p;
+  }
 };
 
 // What one thread needs to test sequences of one length.

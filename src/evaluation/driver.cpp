@@ -192,7 +192,7 @@ ProgressLine::ProgressLine(bool enabled)
 
 ProgressLine::~ProgressLine() { finish(); }
 
-void ProgressLine::update(uint64_t done, uint64_t total) {
+void ProgressLine::update(uint64_t done, uint64_t total, double work_done) {
   if (!enabled_) return;
   const double t = now();
   const bool last = done == total;
@@ -202,9 +202,11 @@ void ProgressLine::update(uint64_t done, uint64_t total) {
   const double elapsed = t - start_;
   std::string line = format("evaluate: %llu of %llu sequences (%.0f%%)", static_cast<unsigned long long>(done),
                             static_cast<unsigned long long>(total), total ? 100.0 * done / total : 100.0);
-  if (elapsed > 1.0 && done > 0) {
-    const double rate = done / elapsed;
-    line += format(", %.2f sequences/s, %s left", rate, duration_text((total - done) / rate).c_str());
+  if (first_work_ < 0) first_work_ = work_done, first_done_ = done;
+  const double share = work_done - first_work_;  // of this run (a journal may have done some before)
+  if (elapsed > 1.0 && done > 0 && share > 0) {
+    line += format(", %.2f sequences/s, %s left", static_cast<double>(done - first_done_) / elapsed,
+                   duration_text(elapsed * (1.0 - work_done) / share).c_str());
   }
   if (terminal_) {
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
@@ -266,7 +268,7 @@ int evaluate_command(const std::vector<std::string>& args, const Battery& batter
   run.shard = o.shard;
   run.shards = o.shards;
   run.stop = stop;
-  run.progress = [&progress](uint64_t done, uint64_t total) { progress.update(done, total); };
+  run.progress = [&progress](uint64_t done, uint64_t total, double work) { progress.update(done, total, work); };
   if (!o.journal.empty())
     run.finished = [&journal, &battery](size_t part, uint64_t sequence, const double* pv) {
       return journal.append(part, sequence, pv, battery.statistics.size());

@@ -33,12 +33,14 @@ class ProgressLine {
  public:
   explicit ProgressLine(bool enabled);
   ~ProgressLine();
-  void update(uint64_t done, uint64_t total);
+  // `work_done` (0 to 1) is the share of the work done, for the time left.
+  void update(uint64_t done, uint64_t total, double work_done);
   void finish();
 
  private:
   bool enabled_, terminal_, drawn_ = false;
-  double start_, last_ = -1e9;
+  double start_, last_ = -1e9, first_work_ = -1;
+  uint64_t first_done_ = 0;
 };
 
 // The table on standard output, and --json and --report: the exit status.

@@ -302,8 +302,8 @@ const char* cipher_name(Cipher cipher) { return cipher == Cipher::Aes ? "aes" : 
 Parameters quick_preset() {
   Parameters p;
   p.preset = "quick";
-  p.sequences = 16;
-  p.bits = 65536;
+  p.sequences = 32;
+  p.bits = 131072;
   return p;
 }
 
@@ -428,16 +428,32 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
   std::vector<std::map<size_t, std::unique_ptr<BatteryWorkspace>>> workspaces(threads);
   const size_t stats = battery.statistics.size();
   const Cost cost = run_cost(p, o.shard, o.shards);
+  // Rough weights of a sequence's work for the progress: a key setup of the
+  // cipher about 1 ms, a block 2 us, a bit tested 0.2 us.
+  std::vector<double> weight(results->parts.size());
+  double total_work = 0, work = 0;
   uint64_t done = 0;
   uint64_t position = 0;
   for (size_t q = 0; q < results->parts.size(); ++q) {
     const uint64_t shard_pos = position;
     position += results->parts[q].sequences;
     const Part& part = results->parts[q];
-    for (uint64_t s = 0; s < part.sequences; ++s)
-      if (shard_of(shard_pos + s, o.shards) == o.shard && results->have[q][s]) ++done;
+    Parameters alone = p;
+    alone.categories = {part.category};
+    alone.sequences = part.sequences;
+    const Cost c = run_cost(alone);
+    const double setups = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_key_setups : c.sorvex_key_setups);
+    const double blocks = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_blocks : c.sorvex_blocks);
+    const double setup_cost = part.cipher == Cipher::Aes ? 2e-7 : 1e-3;
+    weight[q] = (setups * setup_cost + blocks * 2e-6) / static_cast<double>(part.sequences) + part.bits() * 2e-7;
+    for (uint64_t s = 0; s < part.sequences; ++s) {
+      if (shard_of(shard_pos + s, o.shards) != o.shard) continue;
+      total_work += weight[q];
+      if (results->have[q][s]) ++done, work += weight[q];
+    }
   }
-  if (o.progress) o.progress(done, cost.sequences);
+  auto fraction = [&] { return total_work > 0 ? work / total_work : 1.0; };
+  if (o.progress) o.progress(done, cost.sequences, fraction());
   std::mutex lock;
   RunResult outcome = RunResult::Done;
   position = 0;
@@ -488,7 +504,8 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
         std::copy(pv.begin(), pv.end(), results->p_values[q].begin() + static_cast<std::ptrdiff_t>(s * stats));
         results->have[q][s] = true;
         ++done;
-        if (o.progress) o.progress(done, cost.sequences);
+        work += weight[q];
+        if (o.progress) o.progress(done, cost.sequences, fraction());
       }
       if (journal_failed) outcome = RunResult::JournalFailed;
       else if (o.stop && o.stop->load()) outcome = RunResult::Stopped;

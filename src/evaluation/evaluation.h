@@ -105,7 +105,9 @@ struct RunOptions {
   unsigned threads = 1;
   unsigned shard = 0, shards = 1;
   const std::atomic<bool>* stop = nullptr;                // polled between units of work
-  std::function<void(uint64_t done, uint64_t total)> progress;  // from one thread at a time
+  // From one thread at a time: sequences done of total, and the share of the
+  // work done (sequences weighted by their key setups, blocks and bits).
+  std::function<void(uint64_t done, uint64_t total, double work_done)> progress;
   // Called for each finished sequence (under a lock) before it counts as done.
   std::function<bool(size_t part, uint64_t sequence, const double* p_values)> finished;
 };

@@ -62,7 +62,7 @@ int run(int rank, int size, const std::vector<std::string>& args) {
   ro.shard = static_cast<unsigned>(rank);
   ro.shards = static_cast<unsigned>(size);
   ro.stop = stop;
-  ro.progress = [&progress](uint64_t done, uint64_t total) { progress.update(done, total); };
+  ro.progress = [&progress](uint64_t done, uint64_t total, double work) { progress.update(done, total, work); };
   Timing timing;
   const RunResult outcome = run_evaluation(p, battery, ro, &results, &timing);
   progress.finish();

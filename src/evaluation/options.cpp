@@ -31,7 +31,7 @@ const char kEvaluateHelp[] =
     "  --key-bits B        Sorvex key length, 128 (default) to 1024, a multiple of 8\n"
     "  --complexity C      key schedule complexity, 256 (default) to 65535\n"
     "  --seed S            seed of every key and plaintext (default 1)\n"
-    "  --preset quick      16 sequences of 65,536 bits per category (seconds)\n"
+    "  --preset quick      32 sequences of 131,072 bits per category (seconds)\n"
     "  --sequences N       sequences per category instead of NIST's counts\n"
     "  --bits N            bits per sequence (a multiple of 128) instead of NIST's\n"
     "  --categories LIST   only these categories (numbers or names, comma-separated)\n"

@@ -157,6 +157,8 @@ std::string results_json(const Results& r, const Battery& battery) {
       j += ", \"proportion\": " + json_number(s.proportion) + ", \"proportion_min\": " + json_number(s.proportion_min) +
            ", \"proportion_max\": " + json_number(s.proportion_max);
       j += ", \"uniformity_p\": " + json_number(s.uniformity_p);
+      if (!std::isnan(s.corrected_uniformity_p))
+        j += ", \"corrected_uniformity_p\": " + json_number(s.corrected_uniformity_p);
       j += std::string(", \"proportion_ok\": ") + (s.proportion_ok ? "true" : "false") +
            ", \"uniformity_ok\": " + (s.uniformity_ok ? "true" : "false");
       j += ", \"bins\": [";
@@ -197,7 +199,8 @@ std::vector<TestRow> test_rows(const PartJudgement& j) {
       row.passed = s.passed;
       row.applicable = s.applicable;
     }
-    if (s.uniformity_judged && !(s.uniformity_p >= row.lowest_uniformity)) row.lowest_uniformity = s.uniformity_p;
+    if (s.uniformity_judged && !(s.judged_uniformity_p() >= row.lowest_uniformity))
+      row.lowest_uniformity = s.judged_uniformity_p();
   }
   return rows;
 }
@@ -292,7 +295,8 @@ std::string results_report_html(const Results& r, const Battery& battery) {
       h += format("<td>%zu/%zu</td><td%s>%.4f</td><td>%.4f to %.4f</td>", s.passed, s.applicable,
                   s.proportion_ok ? "" : " class=\"bad\"", s.proportion, s.proportion_min,
                   std::fmin(1.0, s.proportion_max));
-      h += s.uniformity_judged ? format("<td%s>%.6f</td></tr>\n", s.uniformity_ok ? "" : " class=\"bad\"", s.uniformity_p)
+      h += s.uniformity_judged ? format("<td%s>%.6f</td></tr>\n", s.uniformity_ok ? "" : " class=\"bad\"",
+                                        s.judged_uniformity_p())
                                : std::string("<td>not judged</td></tr>\n");
     }
     h += "</table>\n<div class=\"grid\">\n";
