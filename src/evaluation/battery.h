@@ -33,14 +33,20 @@ struct Summary {
   double proportion = 0.0;   // passed / applicable
   double proportion_min = 0.0, proportion_max = 0.0;
   double uniformity_p = 0.0;        // NaN when not judged
-  // Where the battery judges a statistic's uniformity by a corrected
-  // distribution (SP 800-22's DFT test): that uniformity P, else NaN.
+  // Where the battery judges a statistic under a corrected distribution of
+  // its p-values (SP 800-22's DFT test): the passed count, proportion and
+  // uniformity P under it, which judge the statistic; else NaN.
+  bool corrected = false;
+  size_t corrected_passed = 0;
+  double corrected_proportion = NAN;
   double corrected_uniformity_p = NAN;
   bool uniformity_judged = false;   // enough applicable sequences
   bool proportion_ok = true;
   bool uniformity_ok = true;
   unsigned bins[10] = {};  // p-values in [0, 0.1), ..., [0.9, 1]
   bool ok() const { return proportion_ok && uniformity_ok; }
+  double judged_proportion() const { return corrected ? corrected_proportion : proportion; }
+  size_t judged_passed() const { return corrected ? corrected_passed : passed; }
   double judged_uniformity_p() const {
     return corrected_uniformity_p == corrected_uniformity_p ? corrected_uniformity_p : uniformity_p;
   }

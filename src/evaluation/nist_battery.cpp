@@ -1,5 +1,6 @@
 // The SP 800-22 battery of the analysis as the evaluation's battery: the one
 // place that knows the analysis's interface.
+#include <cmath>
 #include <memory>
 
 #include "analysis/nist.h"
@@ -38,7 +39,12 @@ Battery make_nist_battery() {
     s.proportion_max = n.applicable ? n.proportion_max : NAN;
     s.uniformity_judged = n.uniformity_judged;
     s.uniformity_p = n.uniformity_judged ? n.uniformity_p : NAN;
-    s.corrected_uniformity_p = n.uniformity_judged ? n.corrected_uniformity_p : NAN;
+    s.corrected = n.applicable > 0 && !std::isnan(n.corrected_proportion);
+    if (s.corrected) {
+      s.corrected_passed = n.corrected_passed;
+      s.corrected_proportion = n.corrected_proportion;
+      s.corrected_uniformity_p = n.uniformity_judged ? n.corrected_uniformity_p : NAN;
+    }
     s.proportion_ok = n.proportion_ok();
     s.uniformity_ok = n.uniformity_ok();
     for (int k = 0; k < 10; ++k) s.bins[k] = n.bins[k];

@@ -157,8 +157,11 @@ std::string results_json(const Results& r, const Battery& battery) {
       j += ", \"proportion\": " + json_number(s.proportion) + ", \"proportion_min\": " + json_number(s.proportion_min) +
            ", \"proportion_max\": " + json_number(s.proportion_max);
       j += ", \"uniformity_p\": " + json_number(s.uniformity_p);
-      if (!std::isnan(s.corrected_uniformity_p))
-        j += ", \"corrected_uniformity_p\": " + json_number(s.corrected_uniformity_p);
+      if (s.corrected) {
+        j += format(", \"corrected_passed\": %zu", s.corrected_passed);
+        j += ", \"corrected_proportion\": " + json_number(s.corrected_proportion) +
+             ", \"corrected_uniformity_p\": " + json_number(s.corrected_uniformity_p);
+      }
       j += std::string(", \"proportion_ok\": ") + (s.proportion_ok ? "true" : "false") +
            ", \"uniformity_ok\": " + (s.uniformity_ok ? "true" : "false");
       j += ", \"bins\": [";
@@ -194,9 +197,9 @@ std::vector<TestRow> test_rows(const PartJudgement& j) {
     ++row.statistics;
     if (s.applicable == 0) continue;
     if (!s.ok()) ++row.outside;
-    if (!(s.proportion >= row.lowest_proportion)) {
-      row.lowest_proportion = s.proportion;
-      row.passed = s.passed;
+    if (!(s.judged_proportion() >= row.lowest_proportion)) {
+      row.lowest_proportion = s.judged_proportion();
+      row.passed = s.judged_passed();
       row.applicable = s.applicable;
     }
     if (s.uniformity_judged && !(s.judged_uniformity_p() >= row.lowest_uniformity))
@@ -287,13 +290,14 @@ std::string results_report_html(const Results& r, const Battery& battery) {
     h += "<table>\n<tr><th class=\"l\">statistic</th><th>passed</th><th>proportion</th><th>range</th>"
          "<th>uniformity P</th></tr>\n";
     for (const Summary& s : j.summaries) {
-      h += "<tr><td class=\"l\">" + xml_escape(label(s)) + "</td>";
+      h += "<tr><td class=\"l\">" + xml_escape(label(s)) + (s.corrected ? " (under the corrected variance)" : "") +
+           "</td>";
       if (s.applicable == 0) {
         h += "<td colspan=\"4\" class=\"l\">not applicable</td></tr>\n";
         continue;
       }
-      h += format("<td>%zu/%zu</td><td%s>%.4f</td><td>%.4f to %.4f</td>", s.passed, s.applicable,
-                  s.proportion_ok ? "" : " class=\"bad\"", s.proportion, s.proportion_min,
+      h += format("<td>%zu/%zu</td><td%s>%.4f</td><td>%.4f to %.4f</td>", s.judged_passed(), s.applicable,
+                  s.proportion_ok ? "" : " class=\"bad\"", s.judged_proportion(), s.proportion_min,
                   std::fmin(1.0, s.proportion_max));
       h += s.uniformity_judged ? format("<td%s>%.6f</td></tr>\n", s.uniformity_ok ? "" : " class=\"bad\"",
                                         s.judged_uniformity_p())
