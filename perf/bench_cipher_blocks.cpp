@@ -26,13 +26,14 @@ struct Cipher {
 
 const Cipher kCiphers[] = {
     {"anubis", cipher_slot_anubis_key_setup, cipher_slot_anubis_encrypt_blocks, cipher_slot_anubis_decrypt_blocks,
-     nullptr, nullptr},
-    {"seed", cipher_slot_seed_key_setup, cipher_slot_seed_encrypt_blocks, cipher_slot_seed_decrypt_blocks, nullptr,
-     nullptr},
+     &sorvex::kAnubisBlocksFamily, sorvex::kAnubisBlocksPaths},
+    {"seed", cipher_slot_seed_key_setup, cipher_slot_seed_encrypt_blocks, cipher_slot_seed_decrypt_blocks,
+     &sorvex::kSeedBlocksFamily, sorvex::kSeedBlocksPaths},
     {"rc6", cipher_slot_rc6_key_setup, cipher_slot_rc6_encrypt_blocks, cipher_slot_rc6_decrypt_blocks,
      &sorvex::kRc6BlocksFamily, sorvex::kRc6BlocksPaths},
     {"camellia", cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt_blocks,
-     cipher_slot_camellia_decrypt_blocks, nullptr, nullptr},
+     cipher_slot_camellia_decrypt_blocks, &sorvex::kCamelliaBlocksFamily,
+     sorvex::kCamelliaBlocksPaths},
     {"cast256", cipher_slot_cast256_key_setup, cipher_slot_cast256_encrypt_blocks,
      cipher_slot_cast256_decrypt_blocks, &sorvex::kCast256BlocksFamily, sorvex::kCast256BlocksPaths},
     {"serpent", cipher_slot_serpent_key_setup, cipher_slot_serpent_encrypt_blocks,

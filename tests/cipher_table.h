@@ -269,7 +269,8 @@ inline const std::vector<CipherRow>& rows() {
        cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt, cipher_slot_camellia_decrypt, false,
        CIPHERTABLE_PEERS((serpent_camellia_peers<peer::camellia_peers, peer::make_camellia>)),
        self_test("Camellia"), break_camellia,
-       cipher_slot_camellia_encrypt_blocks, cipher_slot_camellia_decrypt_blocks, nullptr, nullptr},
+       cipher_slot_camellia_encrypt_blocks, cipher_slot_camellia_decrypt_blocks, &sorvex::kCamelliaBlocksFamily,
+       sorvex::kCamelliaBlocksPaths},
       {"rc6", "rc6.tsv", false, {16, 24, 32}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t n) { rc6_key_setup(reinterpret_cast<RC6_CTX*>(c->bytes), k, bits(n)); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) { rc6_encrypt(reinterpret_cast<const RC6_CTX*>(c->bytes), in, out); },
@@ -284,7 +285,8 @@ inline const std::vector<CipherRow>& rows() {
        cipher_slot_seed_key_setup, cipher_slot_seed_encrypt, cipher_slot_seed_decrypt, true,
        CIPHERTABLE_PEERS(seed_peers),
        self_test("SEED"), flip_word<SEED_CTX, &SEED_CTX::round_keys, 0>,
-       cipher_slot_seed_encrypt_blocks, cipher_slot_seed_decrypt_blocks, nullptr, nullptr},
+       cipher_slot_seed_encrypt_blocks, cipher_slot_seed_decrypt_blocks, &sorvex::kSeedBlocksFamily,
+       sorvex::kSeedBlocksPaths},
       {"anubis", "anubis.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { anubis_key_setup(k, reinterpret_cast<ANUBIS_CTX*>(c->bytes)); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) {
@@ -297,7 +299,8 @@ inline const std::vector<CipherRow>& rows() {
        },
        cipher_slot_anubis_key_setup, cipher_slot_anubis_encrypt, cipher_slot_anubis_decrypt, false, no_peers,
        self_test("Anubis"), break_anubis,
-       cipher_slot_anubis_encrypt_blocks, cipher_slot_anubis_decrypt_blocks, nullptr, nullptr},
+       cipher_slot_anubis_encrypt_blocks, cipher_slot_anubis_decrypt_blocks, &sorvex::kAnubisBlocksFamily,
+       sorvex::kAnubisBlocksPaths},
       {"cast256", "cast256.tsv", true, lengths(16, 32, 4), nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t n) {
          cast256_key_setup(reinterpret_cast<CAST256_CTX*>(c->bytes), k, static_cast<int32_t>(n));

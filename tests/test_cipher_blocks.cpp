@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/paths.h"
+#include "cipher/camellia_rounds.h"
 #include "cipher_table.h"
 #include "cipher/cipher_blocks.h"
 #include "common/cpu.h"
@@ -30,7 +31,8 @@ using Bytes = std::vector<uint8_t>;
 
 using ciphertable::CipherRow;
 
-const size_t kLengths[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 64, 70, 100, 127};
+// Around the widths of the paths: 16-block groups, 64-block groups.
+const size_t kLengths[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 63, 64, 65, 70, 100, 127, 129};
 
 // One form under test: a direction of the public form or of one path.
 struct Form {
@@ -123,6 +125,8 @@ TEST(CipherBlocks, PublishedVectorsOnEveryPath) {
     // The vectors grouped by key, in the order of their first appearance.
     std::vector<std::pair<Bytes, std::pair<Bytes, Bytes>>> runs;
     for (const ciphertable::Vector& v : ciphertable::published(c)) {
+      // Camellia's many-blocks forms take 128-bit key tables only.
+      if (std::string(c.name) == "camellia" && v.key.size() != 16) continue;
       auto same_key = [&v](const auto& r) { return r.first == v.key; };
       auto it = std::find_if(runs.begin(), runs.end(), same_key);
       if (it == runs.end()) it = runs.insert(runs.end(), {v.key, {}});
@@ -153,6 +157,77 @@ TEST(CipherBlocks, PublishedVectorsOnEveryPath) {
   }
   EXPECT_GT(ran, 0u);
 }
+
+// Each published vector with a 128-bit key through every form of its cipher,
+// the public one too, among random blocks: its plaintext at positions that
+// fall in different lanes, in whole 16- and 64-block groups and in the tail
+// of a 100-block buffer; those positions give the published ciphertext, and
+// decryption gives all the plaintexts back.
+TEST(CipherBlocks, PublishedVectorsAmongRandomBlocks) {
+  constexpr size_t kBlocks = 100;
+  const size_t kAt[] = {0, 1, 15, 16, 31, 63, 64, 77, 99};
+  std::mt19937 rng(4269);
+  alignas(16) uint8_t key_ctx[TARNIX_KEY_CTX_BYTES];
+  for (const CipherRow& c : ciphertable::rows()) {
+    SCOPED_TRACE(c.name);
+    size_t ran = 0;
+    for (const ciphertable::Vector& v : ciphertable::published(c)) {
+      if (v.key.size() != 16) continue;
+      std::memset(key_ctx, 0, sizeof key_ctx);
+      ASSERT_EQ(c.slot_key(v.key.data(), key_ctx), 0);
+      std::vector<std::pair<CIPHER_BLOCKS_FN, CIPHER_BLOCKS_FN>> pairs = {{c.encrypt_blocks, c.decrypt_blocks}};
+      std::vector<std::string> names = {"public"};
+      if (c.blocks_family != nullptr) {
+        for (int i = 0; i < c.blocks_family->count; ++i) {
+          if (!sorvex::cpu_has(c.blocks_family->paths[i].needs)) continue;
+          pairs.push_back({c.blocks_paths[i].encrypt, c.blocks_paths[i].decrypt});
+          names.push_back(c.blocks_family->paths[i].name);
+        }
+      }
+      for (size_t f = 0; f < pairs.size(); ++f) {
+        SCOPED_TRACE(names[f]);
+        Bytes plain(16 * kBlocks);
+        for (uint8_t& b : plain) b = static_cast<uint8_t>(rng());
+        for (size_t at : kAt) std::memcpy(plain.data() + 16 * at, v.plain.data(), 16);
+        Bytes buf(plain.size());
+        pairs[f].first(key_ctx, plain.data(), buf.data(), kBlocks);
+        for (size_t at : kAt) EXPECT_EQ(Bytes(buf.begin() + 16 * at, buf.begin() + 16 * at + 16), v.cipher) << at;
+        pairs[f].second(key_ctx, buf.data(), buf.data(), kBlocks);
+        EXPECT_EQ(buf, plain);
+        ++ran;
+      }
+    }
+    EXPECT_GT(ran, 0u) << "no published vector with a 128-bit key";
+  }
+}
+
+#if defined(__x86_64__)
+// The GFNI forms compute the S-boxes instead of reading tables: every entry
+// against the tables of the one-block code.
+TEST(CipherBlocks, GfniSboxesEqualTheTables) {
+  if (!sorvex::cpu_has(sorvex::CpuFeature::avx512_vbmi_gfni)) GTEST_SKIP() << "no AVX-512 VBMI with GFNI";
+  // SEED: S1 and S2 from the SS tables, whose bytes hold them under the masks
+  // FC, F3, CF, 3F (SS0 byte 0 | byte 1 is S1, SS1 byte 0 | byte 3 is S2).
+  const uint32_t(&ss)[4][256] = sorvex::seed_ss_tables();
+  uint8_t s1[256], s2[256];
+  sorvex::seed_sboxes_gfni(s1, s2);
+  for (int x = 0; x < 256; ++x) {
+    EXPECT_EQ(s1[x], ((ss[0][x] & 0xFF) | ((ss[0][x] >> 8) & 0xFF))) << "SEED S1 " << x;
+    EXPECT_EQ(s2[x], ((ss[1][x] & 0xFF) | (ss[1][x] >> 24))) << "SEED S2 " << x;
+  }
+  // Camellia: SBOX2, SBOX3 rotate SBOX1's output, SBOX4 its input.
+  const uint8_t* sbox1 = sorvex::camellia_rounds::kCamelliaSbox1;
+  auto rotl = [](int v, int n) { return static_cast<uint8_t>(((v << n) | (v >> (8 - n))) & 0xFF); };
+  uint8_t s[4][256];
+  sorvex::camellia_sboxes_gfni(s);
+  for (int x = 0; x < 256; ++x) {
+    EXPECT_EQ(s[0][x], sbox1[x]) << "Camellia SBOX1 " << x;
+    EXPECT_EQ(s[1][x], rotl(sbox1[x], 1)) << "Camellia SBOX2 " << x;
+    EXPECT_EQ(s[2][x], rotl(sbox1[x], 7)) << "Camellia SBOX3 " << x;
+    EXPECT_EQ(s[3][x], sbox1[rotl(x, 1)]) << "Camellia SBOX4 " << x;
+  }
+}
+#endif
 
 // A run of this executable under the settings the parent gives; checks the
 // choice of each many-blocks family and the public forms under it.

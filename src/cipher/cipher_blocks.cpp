@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cipher/aes_impl.h"
+#include "cipher/camellia_impl.h"
 #include "cipher/serpent_impl.h"
 #include "common/bytes.h"
 
@@ -62,6 +63,32 @@ void rc6_enc_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size
 void rc6_dec_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   const RC6_CTX* ctx = static_cast<const RC6_CTX*>(key_ctx);
   for (size_t i = 0; i < blocks; ++i) rc6_decrypt(ctx, in + 16 * i, out + 16 * i);
+}
+
+void seed_enc_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  sorvex::seed_crypt_blocks_interleaved(static_cast<const SEED_CTX*>(key_ctx), in, out, blocks, false);
+}
+
+void seed_dec_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  sorvex::seed_crypt_blocks_interleaved(static_cast<const SEED_CTX*>(key_ctx), in, out, blocks, true);
+}
+
+void camellia_enc_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  sorvex::camellia_crypt_blocks_interleaved(static_cast<const uint32_t*>(key_ctx), in, out, blocks, false);
+}
+
+void camellia_dec_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  sorvex::camellia_crypt_blocks_interleaved(static_cast<const uint32_t*>(key_ctx), in, out, blocks, true);
+}
+
+void anubis_enc_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  const ANUBIS_CTX* ctx = static_cast<const ANUBIS_CTX*>(key_ctx);
+  for (size_t i = 0; i < blocks; ++i) anubis_crypt(in + 16 * i, out + 16 * i, ctx->enc_round_keys, ctx->rounds);
+}
+
+void anubis_dec_portable(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  const ANUBIS_CTX* ctx = static_cast<const ANUBIS_CTX*>(key_ctx);
+  for (size_t i = 0; i < blocks; ++i) anubis_crypt(in + 16 * i, out + 16 * i, ctx->dec_round_keys, ctx->rounds);
 }
 
 }  // namespace
@@ -168,6 +195,50 @@ struct Cast256Check {
   }
 };
 
+struct AnubisCheck {
+  using Ctx = ANUBIS_CTX;
+  static bool published() { return anubis_self_test(); }
+  static void key(Ctx* c, const uint8_t* k) { anubis_key_setup(k, c); }
+  static void enc(const void* c, const uint8_t* in, uint8_t* out) {
+    const Ctx* ctx = static_cast<const Ctx*>(c);
+    anubis_crypt(in, out, ctx->enc_round_keys, ctx->rounds);
+  }
+  static void dec(const void* c, const uint8_t* in, uint8_t* out) {
+    const Ctx* ctx = static_cast<const Ctx*>(c);
+    anubis_crypt(in, out, ctx->dec_round_keys, ctx->rounds);
+  }
+};
+
+struct SeedCheck {
+  using Ctx = SEED_CTX;
+  static bool published() { return seed_self_test(); }
+  static void key(Ctx* c, const uint8_t* k) { seed_key_setup(c, k); }
+  static void enc(const void* c, const uint8_t* in, uint8_t* out) {
+    std::memcpy(out, in, 16);
+    seed_encrypt(out, static_cast<const Ctx*>(c));
+  }
+  static void dec(const void* c, const uint8_t* in, uint8_t* out) {
+    std::memcpy(out, in, 16);
+    seed_decrypt(out, static_cast<const Ctx*>(c));
+  }
+};
+
+// The slot's key context (a 128-bit key's table) and its bytes, most
+// significant byte of each word first, on the portable one-block path.
+struct CamelliaCheck {
+  struct Ctx {
+    CAMELLIA_KEY_TABLE t;
+  };
+  static bool published() { return camellia_known_answers(kCamelliaPaths[0]); }
+  static void key(Ctx* c, const uint8_t* k) { camellia_key_setup_on(kCamelliaPaths[0], 128, k, c->t); }
+  static void enc(const void* c, const uint8_t* in, uint8_t* out) {
+    kCamelliaPaths[0].encrypt_128_bytes(static_cast<const Ctx*>(c)->t, in, out);
+  }
+  static void dec(const void* c, const uint8_t* in, uint8_t* out) {
+    kCamelliaPaths[0].decrypt_128_bytes(static_cast<const Ctx*>(c)->t, in, out);
+  }
+};
+
 template <class C>
 bool blocks_known_answers(const BlocksPath& path) {
   if (!C::published()) return false;
@@ -210,6 +281,18 @@ constexpr PathName kCast256BlocksPathNames[] = {
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
     SORVEX_ON_X86_64({"vbmi", CpuFeature::avx512_vbmi_gfni})
 };
+constexpr PathName kAnubisBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vbmi_gfni})
+};
+constexpr PathName kSeedBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
+};
+constexpr PathName kCamelliaBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
+};
 
 }  // namespace
 
@@ -236,6 +319,18 @@ constexpr BlocksPath kCast256BlocksPaths[] = {
     SORVEX_ON_X86_64({cast256_encrypt_blocks_avx512, cast256_decrypt_blocks_avx512})
     SORVEX_ON_X86_64({cast256_encrypt_blocks_vbmi, cast256_decrypt_blocks_vbmi})
 };
+constexpr BlocksPath kAnubisBlocksPaths[] = {
+    {anubis_enc_portable, anubis_dec_portable},
+    SORVEX_ON_X86_64({anubis_encrypt_blocks_avx512, anubis_decrypt_blocks_avx512})
+};
+constexpr BlocksPath kSeedBlocksPaths[] = {
+    {seed_enc_portable, seed_dec_portable},
+    SORVEX_ON_X86_64({seed_encrypt_blocks_gfni, seed_decrypt_blocks_gfni})
+};
+constexpr BlocksPath kCamelliaBlocksPaths[] = {
+    {camellia_enc_portable, camellia_dec_portable},
+    SORVEX_ON_X86_64({camellia_encrypt_blocks_gfni, camellia_decrypt_blocks_gfni})
+};
 
 constexpr PathFamily kAesBlocksFamily =
     path_family<Primitive::aes_blocks, kAesBlocksPaths, kAesBlocksPathNames, blocks_known_answers<AesCheck>,
@@ -252,6 +347,15 @@ constexpr PathFamily kTwofishBlocksFamily =
 constexpr PathFamily kCast256BlocksFamily =
     path_family<Primitive::cast256_blocks, kCast256BlocksPaths, kCast256BlocksPathNames,
                 blocks_known_answers<Cast256Check>, blocks_job<Cast256Check>>();
+constexpr PathFamily kAnubisBlocksFamily =
+    path_family<Primitive::anubis_blocks, kAnubisBlocksPaths, kAnubisBlocksPathNames,
+                blocks_known_answers<AnubisCheck>, blocks_job<AnubisCheck>>();
+constexpr PathFamily kSeedBlocksFamily =
+    path_family<Primitive::seed_blocks, kSeedBlocksPaths, kSeedBlocksPathNames, blocks_known_answers<SeedCheck>,
+                blocks_job<SeedCheck>>();
+constexpr PathFamily kCamelliaBlocksFamily =
+    path_family<Primitive::camellia_blocks, kCamelliaBlocksPaths, kCamelliaBlocksPathNames,
+                blocks_known_answers<CamelliaCheck>, blocks_job<CamelliaCheck>>();
 
 }  // namespace sorvex
 
@@ -267,6 +371,15 @@ const sorvex::BlocksPath& twofish_path() {
 }
 const sorvex::BlocksPath& cast256_path() {
   return sorvex::kCast256BlocksPaths[sorvex::path_index(sorvex::kCast256BlocksFamily)];
+}
+const sorvex::BlocksPath& seed_path() {
+  return sorvex::kSeedBlocksPaths[sorvex::path_index(sorvex::kSeedBlocksFamily)];
+}
+const sorvex::BlocksPath& camellia_path() {
+  return sorvex::kCamelliaBlocksPaths[sorvex::path_index(sorvex::kCamelliaBlocksFamily)];
+}
+const sorvex::BlocksPath& anubis_path() {
+  return sorvex::kAnubisBlocksPaths[sorvex::path_index(sorvex::kAnubisBlocksFamily)];
 }
 
 }  // namespace
@@ -296,10 +409,10 @@ void twofish_decrypt_blocks(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* 
   twofish_path().decrypt(ctx, in, out, blocks);
 }
 void seed_encrypt_blocks(const SEED_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  sorvex::seed_crypt_blocks_interleaved(ctx, in, out, blocks, false);
+  seed_path().encrypt(ctx, in, out, blocks);
 }
 void seed_decrypt_blocks(const SEED_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  sorvex::seed_crypt_blocks_interleaved(ctx, in, out, blocks, true);
+  seed_path().decrypt(ctx, in, out, blocks);
 }
 void cast256_encrypt_blocks(const CAST256_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   cast256_path().encrypt(ctx, in, out, blocks);
@@ -308,16 +421,16 @@ void cast256_decrypt_blocks(const CAST256_CTX* ctx, const uint8_t* in, uint8_t* 
   cast256_path().decrypt(ctx, in, out, blocks);
 }
 void anubis_encrypt_blocks(const ANUBIS_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  for (size_t i = 0; i < blocks; ++i) anubis_crypt(in + 16 * i, out + 16 * i, ctx->enc_round_keys, ctx->rounds);
+  anubis_path().encrypt(ctx, in, out, blocks);
 }
 void anubis_decrypt_blocks(const ANUBIS_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
-  for (size_t i = 0; i < blocks; ++i) anubis_crypt(in + 16 * i, out + 16 * i, ctx->dec_round_keys, ctx->rounds);
+  anubis_path().decrypt(ctx, in, out, blocks);
 }
 void camellia_encrypt_blocks(const CAMELLIA_KEY_TABLE table, const uint8_t* in, uint8_t* out, size_t blocks) {
-  sorvex::camellia_crypt_blocks_interleaved(table, in, out, blocks, false);
+  camellia_path().encrypt(table, in, out, blocks);
 }
 void camellia_decrypt_blocks(const CAMELLIA_KEY_TABLE table, const uint8_t* in, uint8_t* out, size_t blocks) {
-  sorvex::camellia_crypt_blocks_interleaved(table, in, out, blocks, true);
+  camellia_path().decrypt(table, in, out, blocks);
 }
 
 // The slot forms: the key context is the cipher's own record.

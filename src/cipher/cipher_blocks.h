@@ -6,13 +6,14 @@
 // slot does). `out` may equal `in` (in place); otherwise the two must not
 // overlap, and `in` is left unchanged. Nothing is allocated.
 //
-// AES, Serpent, RC6, Twofish and CAST-256 have named paths of their own for
-// these forms (families aes_blocks, serpent_blocks, rc6_blocks,
-// twofish_blocks and cast256_blocks, chosen by measurement apart from the
-// one-block paths); Twofish builds its key-dependent g tables once per call of
-// enough blocks on every path; SEED and portable CAST-256 run four blocks at
-// a time so that their table lookups overlap, and so does Camellia on its
-// portable F function; Anubis runs a loop over its one-block code.
+// Every cipher has named paths of its own for these forms (families
+// aes_blocks, serpent_blocks, rc6_blocks, twofish_blocks, cast256_blocks,
+// anubis_blocks, seed_blocks and camellia_blocks, chosen by measurement apart
+// from the one-block paths); Twofish builds its key-dependent g tables once
+// per call of enough blocks on every path; portable SEED and CAST-256 run four
+// blocks at a time so that their table lookups overlap, and so does portable
+// Camellia on its portable F function; portable Anubis runs a loop over its
+// one-block code.
 #pragma once
 
 #include <cstddef>
@@ -79,6 +80,9 @@ extern const BlocksPath kSerpentBlocksPaths[];
 extern const BlocksPath kRc6BlocksPaths[];
 extern const BlocksPath kTwofishBlocksPaths[];
 extern const BlocksPath kCast256BlocksPaths[];
+extern const BlocksPath kAnubisBlocksPaths[];
+extern const BlocksPath kSeedBlocksPaths[];
+extern const BlocksPath kCamelliaBlocksPaths[];
 
 // The hardware forms, each only to be run where its family's PathInfo says.
 void aes_encrypt_blocks_ni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
@@ -97,6 +101,16 @@ void twofish_encrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t
 void twofish_decrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void cast256_encrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void cast256_decrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void anubis_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void anubis_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void seed_encrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void seed_decrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+// S1 and S2 of SEED for every byte as the gfni path computes them (for tests).
+void seed_sboxes_gfni(uint8_t s1[256], uint8_t s2[256]);
+void camellia_encrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void camellia_decrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+// SBOX1 to SBOX4 of Camellia for every byte as the gfni path computes them.
+void camellia_sboxes_gfni(uint8_t s[4][256]);
 
 // Twofish's key-dependent g tables (4 KiB of key material: wipe after use).
 void twofish_fill_g_tables(const TWOFISH_CTX* ctx, uint32_t table[4][256]);

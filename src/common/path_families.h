@@ -20,4 +20,7 @@
   X(serpent_blocks, kSerpentBlocksFamily) \
   X(rc6_blocks, kRc6BlocksFamily)         \
   X(twofish_blocks, kTwofishBlocksFamily) \
-  X(cast256_blocks, kCast256BlocksFamily)
+  X(cast256_blocks, kCast256BlocksFamily) \
+  X(anubis_blocks, kAnubisBlocksFamily)   \
+  X(seed_blocks, kSeedBlocksFamily)       \
+  X(camellia_blocks, kCamelliaBlocksFamily)
