@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +207,13 @@ inline const std::vector<HashRow>& rows() {
        {self_test("Whirlpool (512bit)")}, flip_state<WHIRLPOOL_CTX>},
   };
   return table;
+}
+
+inline const HashRow& row(const std::string& name) {
+  for (const HashRow& r : rows()) {
+    if (name == r.name) return r;
+  }
+  throw std::invalid_argument("no hash function " + name);
 }
 
 }  // namespace hashtable

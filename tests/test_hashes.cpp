@@ -160,4 +160,115 @@ TEST(HashSlots, StayInsideTheirBuffers) {
   }
 }
 
+// The compression operations on their own: a one-block message padded here
+// as its function pads it, one call, and the chaining words read out as the
+// digest give the published digest.
+Bytes md_block(const std::string& message, size_t block_bytes, uint8_t first_pad, bool length_big_endian) {
+  Bytes b(block_bytes, 0);
+  std::memcpy(b.data(), message.data(), message.size());
+  b[message.size()] = first_pad;
+  const uint64_t bits = 8 * message.size();
+  for (int i = 0; i < 8; ++i) b[block_bytes - 8 + i] = uint8_t(bits >> (8 * (length_big_endian ? 7 - i : i)));
+  return b;
+}
+
+template <typename W>
+std::string words_hex(const W* words, size_t count, bool big_endian) {
+  Bytes d;
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t j = 0; j < sizeof(W); ++j) d.push_back(uint8_t(words[i] >> (8 * (big_endian ? sizeof(W) - 1 - j : j))));
+  }
+  return to_hex(d);
+}
+
+template <void (*Compress)(uint32_t*, const uint32_t*), int Bits>
+std::string ripemd_compressed(const std::string& m) {
+  RIPEMD_CTX ctx;
+  ripemd_init(&ctx, Bits);
+  const Bytes b = md_block(m, 64, 0x80, false);
+  uint32_t x[16];
+  for (int i = 0; i < 16; ++i) x[i] = sorvex::load_le32(b.data() + 4 * i);
+  Compress(ctx.state, x);
+  return words_hex(ctx.state, Bits / 32, false);
+}
+
+template <int Bits>
+std::string ripemd_processed(const std::string& m) {
+  RIPEMD_CTX ctx;
+  ripemd_init(&ctx, Bits);
+  ripemd_process(&ctx, md_block(m, 64, 0x80, false).data());
+  return words_hex(ctx.state, Bits / 32, false);
+}
+
+TEST(HashCompression, OneBlockGivesThePublishedDigest) {
+  struct Operation {
+    const char* operation;
+    const char* function;  // its rows in the vector file
+    const char* message;
+    std::string (*digest)(const std::string& message);
+  };
+  const Operation operations[] = {
+      {"sha1_process", "sha1", "abc",
+       [](const std::string& m) {
+         SHA1_CTX ctx;
+         sha1_init(&ctx);
+         sha1_process(&ctx, md_block(m, 64, 0x80, true).data());
+         return words_hex(ctx.state, 5, true);
+       }},
+      {"sha256_process", "sha256", "abc",
+       [](const std::string& m) {
+         SHA256_CTX ctx;
+         sha256_init(&ctx);
+         sha256_process(&ctx, md_block(m, 64, 0x80, true).data());
+         return words_hex(ctx.state, 8, true);
+       }},
+      {"md5_transform", "md5", "abc",
+       [](const std::string& m) {
+         MD5_CTX ctx;
+         md5_init(&ctx);
+         md5_transform(&ctx, md_block(m, 64, 0x80, false).data());
+         return words_hex(ctx.state, 4, false);
+       }},
+      {"ripemd_process", "ripemd128", "abc", ripemd_processed<128>},
+      {"ripemd_process", "ripemd160", "abc", ripemd_processed<160>},
+      {"ripemd_process", "ripemd256", "abc", ripemd_processed<256>},
+      {"ripemd_process", "ripemd320", "abc", ripemd_processed<320>},
+      {"ripemd128_compress", "ripemd128", "abc", ripemd_compressed<ripemd128_compress, 128>},
+      {"ripemd160_compress", "ripemd160", "abc", ripemd_compressed<ripemd160_compress, 160>},
+      {"ripemd256_compress", "ripemd256", "abc", ripemd_compressed<ripemd256_compress, 256>},
+      {"ripemd320_compress", "ripemd320", "abc", ripemd_compressed<ripemd320_compress, 320>},
+      {"whirlpool_process", "whirlpool", "abc",
+       [](const std::string& m) {
+         // The buffer holds the message, the padding bit and the 256-bit length.
+         WHIRLPOOL_CTX ctx;
+         whirlpool_init(&ctx);
+         const Bytes b = md_block(m, 64, 0x80, true);
+         std::memcpy(ctx.buffer, b.data(), 64);
+         whirlpool_process(&ctx);
+         return words_hex(ctx.state, 8, true);
+       }},
+      {"haval_transform", "haval256", "abcdefghijklmnopqrstuvwxyz",
+       [](const std::string& m) {
+         // Three passes, 256 bits: version 1, the pass count and the length in
+         // the trailer, then the bit count little-endian.
+         HAVAL_CTX ctx;
+         haval_init(&ctx, 3, 256);
+         Bytes b = md_block(m, 128, 0x01, false);
+         b[118] = uint8_t(((256 & 3) << 6) | (3 << 3) | 1);
+         b[119] = uint8_t(256 >> 2);
+         haval_transform(ctx.state, b.data(), ctx.scratch);
+         return words_hex(ctx.state, 8, false);
+       }},
+  };
+  for (const Operation& c : operations) {
+    SCOPED_TRACE(std::string(c.operation) + " " + c.function);
+    std::string expected;
+    for (const Vector& v : vectors_of(hashtable::row(c.function))) {
+      if (std::string(v.message.begin(), v.message.end()) == c.message) expected = v.digest;
+    }
+    ASSERT_FALSE(expected.empty()) << "no published digest of " << c.message;
+    EXPECT_EQ(c.digest(c.message), expected);
+  }
+}
+
 }  // namespace
