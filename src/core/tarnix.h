@@ -1,3 +1,5 @@
+// The TARNIX_ operations are the Sorvex cipher.
+//
 // Sorvex cipher: a 128-bit block cipher built as a key-steered cascade of eight
 // block ciphers (Anubis, SEED, RC6, Camellia, CAST-256, Serpent, AES, Twofish),
 // keyed by a schedule that runs five hash functions (Whirlpool, HAVAL, Tiger,
