@@ -55,6 +55,49 @@ std::wstring path_text(const std::string& path) {
   return wide;
 }
 
+// The progress texts: one each time another `every` bytes are written, and
+// one after the last write.
+struct Progress {
+  uint64_t every;
+  uint64_t next;
+  explicit Progress(uint64_t step) : every(step), next(step) {}
+  void after(WindowOps& window, uint64_t written, bool last) {
+    if (written == 0 || (written < next && !last)) return;
+    window.set_text(Control::Status, format_text(L"QUILLON Test: %lld bytes written", static_cast<long long>(written)));
+    window.repaint_status_now();
+    while (next <= written) next += every;
+  }
+};
+
+// Opens the target file (making its folder when asked); false, with the
+// reason in the status line, when it cannot be had or cannot take the run.
+bool open_bulk_file(WindowOps& window, const BulkTarget& target, const BulkOptions& options, io::AtomicOutput* file) {
+  if (target.make_folder) {
+    const std::string::size_type slash = target.path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      const std::string folder = target.path.substr(0, slash);
+      if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        window.set_text(Control::Status, with_reason(L"Could not create the folder " + path_text(folder), errno) + L".");
+        return false;
+      }
+    }
+  }
+  io::PathFailure failure;
+  if (!file->open(target.path, nullptr, &failure)) {
+    window.set_text(Control::Status, L"Could not create " + target.name + L" (" + path_failure_text(failure) + L").");
+    return false;
+  }
+  // A regular file is replaced only when complete, which an endless stream
+  // never is: it would fill the disk and then be thrown away.
+  if (options.endless && !file->direct()) {
+    file->discard();
+    window.set_text(Control::Status, L"An endless stream cannot go into " + target.name +
+                                         L", a regular file; give a size, or a pipe or device as the output.");
+    return false;
+  }
+  return true;
+}
+
 bool bulk_run(WindowOps& window, TARNIX_FORM form, const BulkTarget& target, const BulkOptions& options) {
   // Two buffers: one is written while the next is computed.
   std::unique_ptr<uint8_t[]> buffers(new (std::nothrow) uint8_t[2 * kBulkBufferBytes]);
@@ -75,29 +118,7 @@ bool bulk_run(WindowOps& window, TARNIX_FORM form, const BulkTarget& target, con
   io::AtomicOutput file;
   int out = target.fd;
   if (out < 0) {
-    if (target.make_folder) {
-      const std::string::size_type slash = target.path.rfind('/');
-      if (slash != std::string::npos && slash > 0) {
-        const std::string folder = target.path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-          window.set_text(Control::Status, with_reason(L"Could not create the folder " + path_text(folder), errno) + L".");
-          return false;
-        }
-      }
-    }
-    io::PathFailure failure;
-    if (!file.open(target.path, nullptr, &failure)) {
-      window.set_text(Control::Status, L"Could not create " + target.name + L" (" + path_failure_text(failure) + L").");
-      return false;
-    }
-    // A regular file is replaced only when complete, which an endless stream
-    // never is: it would fill the disk and then be thrown away.
-    if (options.endless && !file.direct()) {
-      file.discard();
-      window.set_text(Control::Status, L"An endless stream cannot go into " + target.name +
-                                           L", a regular file; give a size, or a pipe or device as the output.");
-      return false;
-    }
+    if (!open_bulk_file(window, target, options, &file)) return false;
     out = file.fd();
   }
   auto fail_write = [&](int error) {
@@ -117,8 +138,8 @@ bool bulk_run(WindowOps& window, TARNIX_FORM form, const BulkTarget& target, con
   // A megabyte of ciphertext at a time, computed on every core while one
   // thread writes the megabyte before; the progress texts follow the writes.
   const unsigned threads = worker_threads(options.threads);
-  const uint64_t progress_every = options.progress_bytes > 0 ? options.progress_bytes : kBulkBufferBytes;
-  uint64_t computed = 0, written = 0, next_block = 0, next_progress = progress_every;
+  Progress progress(options.progress_bytes > 0 ? options.progress_bytes : kBulkBufferBytes);
+  uint64_t computed = 0, written = 0, next_block = 0;
   uint8_t* ready = buffers.get();                     // computed, not yet written
   uint8_t* spare = buffers.get() + kBulkBufferBytes;  // free for the next megabyte
   uint64_t ready_bytes = 0;
@@ -148,11 +169,7 @@ bool bulk_run(WindowOps& window, TARNIX_FORM form, const BulkTarget& target, con
     written += ready_bytes;
     std::swap(ready, spare);
     ready_bytes = want;
-    if (written > 0 && (written >= next_progress || (!options.endless && written == options.bytes))) {
-      window.set_text(Control::Status, format_text(L"QUILLON Test: %lld bytes written", static_cast<long long>(written)));
-      window.repaint_status_now();
-      while (next_progress <= written) next_progress += progress_every;
-    }
+    progress.after(window, written, !options.endless && written == options.bytes);
   }
   if (target.fd < 0 && !file.commit(&error)) return fail_write(error);
   window.set_text(Control::Status, bulk_end_text(form, options));

@@ -153,27 +153,40 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
   return FileResult::Done;
 }
 
+namespace {
+
+// Opens the ciphertext and reads its header: Done when the format allows the
+// file, with what it holds in *layout (and in the report).
+FileResult open_ciphertext(const std::wstring& input_name, ReportSink& sink, InputFile* input, FileLayout* layout) {
+  io::PathFailure failure;
+  if (!input->open(to_utf8(input_name), &failure)) return sink.fail(FileResult::OpenInput, failure);
+  int error = 0;
+  uint8_t header[kFileHeaderBytes] = {};
+  const long long got_header = io::read_full(input->fd.get(), header, sizeof header, &error);
+  if (got_header < 0) return sink.fail_errno(FileResult::ReadInput, error);
+  // Whole blocks beyond those the length needs are left unread.
+  const uint64_t size = got_header == static_cast<long long>(sizeof header) ? static_cast<uint64_t>(input->info.st_size) : 0;
+  if (!read_file_header(header, size, layout)) return FileResult::DamagedCiphertext;
+  sink.report->length = layout->plain_length;
+  if (layout->ignored_blocks > 0) {
+    sink.report->warnings |= kWarnTrailingBlocks;
+    sink.report->ignored_blocks = layout->ignored_blocks;
+  }
+  return FileResult::Done;
+}
+
+}  // namespace
+
 FileResult decrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
                         int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads) {
   ReportSink sink(report);
-  io::PathFailure failure;
   InputFile input;
-  if (!input.open(to_utf8(input_name), &failure)) return sink.fail(FileResult::OpenInput, failure);
-
-  int error = 0;
-  uint8_t header[kFileHeaderBytes] = {};
-  const long long got_header = io::read_full(input.fd.get(), header, sizeof header, &error);
-  if (got_header < 0) return sink.fail_errno(FileResult::ReadInput, error);
-  // Whole blocks beyond those the length needs are left unread.
   FileLayout layout;
-  const uint64_t size = got_header == static_cast<long long>(sizeof header) ? static_cast<uint64_t>(input.info.st_size) : 0;
-  if (!read_file_header(header, size, &layout)) return FileResult::DamagedCiphertext;
+  const FileResult opened = open_ciphertext(input_name, sink, &input, &layout);
+  if (opened != FileResult::Done) return opened;
   const int64_t length = static_cast<int64_t>(layout.plain_length);
-  sink.report->length = layout.plain_length;
-  if (layout.ignored_blocks > 0) {
-    sink.report->warnings |= kWarnTrailingBlocks;
-    sink.report->ignored_blocks = layout.ignored_blocks;
-  }
+  io::PathFailure failure;
+  int error = 0;
 
   io::AtomicOutput output;
   if (!output.open(to_utf8(output_name), &input.info, &failure)) return sink.fail(FileResult::CreateOutput, failure);
