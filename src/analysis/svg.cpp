@@ -45,6 +45,25 @@ struct BarChart {
   std::vector<std::pair<double, std::string>> x_ticks;  // share of the plot's width, label
 };
 
+// The legend above a bar chart's plot: the expected line, the band when the
+// chart has one, and where a cut axis starts (`cut_at`, null when not cut).
+std::string bar_chart_legend(const BarChart& c, int left, int plot_w, const double* cut_at) {
+  const int ly = 16;
+  std::string s = format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#e45756\" stroke-width=\"1.5\"/>\n",
+                         left, ly - 4, left + 18, ly - 4);
+  s += format("<text x=\"%d\" y=\"%d\">expected</text>\n", left + 22, ly);
+  if (c.sigma > 0) {
+    s += format("<rect x=\"%d\" y=\"%d\" width=\"18\" height=\"9\" fill=\"#e45756\" fill-opacity=\"0.18\"/>\n",
+                left + 84, ly - 8);
+    s += format("<text x=\"%d\" y=\"%d\">expected \xC2\xB1 2 standard deviations</text>\n", left + 106, ly);
+  }
+  if (cut_at != nullptr) {
+    s += format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\" fill=\"#444444\">axis cut: starts at %s</text>\n",
+                left + plot_w, ly, tick_text(*cut_at).c_str());
+  }
+  return s;
+}
+
 // Vertical bars on a count axis with round ticks, a line at the expected
 // count (named in the legend above the plot, not on the bars) and, when the
 // chart has one, the band of two standard deviations.
@@ -116,20 +135,7 @@ std::string bar_chart(const BarChart& c) {
   }
   s += format("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%s</text>\n", left + plot_w / 2, h - 8, c.x_label);
 
-  // Legend above the plot.
-  const int ly = 16;
-  s += format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#e45756\" stroke-width=\"1.5\"/>\n", left,
-              ly - 4, left + 18, ly - 4);
-  s += format("<text x=\"%d\" y=\"%d\">expected</text>\n", left + 22, ly);
-  if (c.sigma > 0) {
-    s += format("<rect x=\"%d\" y=\"%d\" width=\"18\" height=\"9\" fill=\"#e45756\" fill-opacity=\"0.18\"/>\n",
-                left + 84, ly - 8);
-    s += format("<text x=\"%d\" y=\"%d\">expected \xC2\xB1 2 standard deviations</text>\n", left + 106, ly);
-  }
-  if (cut) {
-    s += format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\" fill=\"#444444\">axis cut: starts at %s</text>\n",
-                left + plot_w, ly, tick_text(low).c_str());
-  }
+  s += bar_chart_legend(c, left, plot_w, cut ? &low : nullptr);
   s += "</svg>\n";
   return s;
 }
