@@ -181,6 +181,15 @@ std::string words_hex(const W* words, size_t count, bool big_endian) {
   return to_hex(d);
 }
 
+// SHA-1, SHA-256 and MD5: their length and words in their byte order.
+template <typename C, void (*Init)(C*), void (*Process)(C*, const uint8_t*), size_t Words, bool BigEndian>
+std::string processed(const std::string& m) {
+  C ctx;
+  Init(&ctx);
+  Process(&ctx, md_block(m, 64, 0x80, BigEndian).data());
+  return words_hex(ctx.state, Words, BigEndian);
+}
+
 template <void (*Compress)(uint32_t*, const uint32_t*), int Bits>
 std::string ripemd_compressed(const std::string& m) {
   RIPEMD_CTX ctx;
@@ -208,27 +217,9 @@ TEST(HashCompression, OneBlockGivesThePublishedDigest) {
     std::string (*digest)(const std::string& message);
   };
   const Operation operations[] = {
-      {"sha1_process", "sha1", "abc",
-       [](const std::string& m) {
-         SHA1_CTX ctx;
-         sha1_init(&ctx);
-         sha1_process(&ctx, md_block(m, 64, 0x80, true).data());
-         return words_hex(ctx.state, 5, true);
-       }},
-      {"sha256_process", "sha256", "abc",
-       [](const std::string& m) {
-         SHA256_CTX ctx;
-         sha256_init(&ctx);
-         sha256_process(&ctx, md_block(m, 64, 0x80, true).data());
-         return words_hex(ctx.state, 8, true);
-       }},
-      {"md5_transform", "md5", "abc",
-       [](const std::string& m) {
-         MD5_CTX ctx;
-         md5_init(&ctx);
-         md5_transform(&ctx, md_block(m, 64, 0x80, false).data());
-         return words_hex(ctx.state, 4, false);
-       }},
+      {"sha1_process", "sha1", "abc", processed<SHA1_CTX, sha1_init, sha1_process, 5, true>},
+      {"sha256_process", "sha256", "abc", processed<SHA256_CTX, sha256_init, sha256_process, 8, true>},
+      {"md5_transform", "md5", "abc", processed<MD5_CTX, md5_init, md5_transform, 4, false>},
       {"ripemd_process", "ripemd128", "abc", ripemd_processed<128>},
       {"ripemd_process", "ripemd160", "abc", ripemd_processed<160>},
       {"ripemd_process", "ripemd256", "abc", ripemd_processed<256>},

@@ -263,20 +263,12 @@ constexpr PathName kAesBlocksPathNames[] = {
     SORVEX_ON_X86_64({"aesni", CpuFeature::aes_ni})
     SORVEX_ON_X86_64({"vaes", CpuFeature::avx512_vaes})
 };
-constexpr PathName kSerpentBlocksPathNames[] = {
+// The names the other families share.
+constexpr PathName kAvx512PathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
 };
-constexpr PathName kRc6BlocksPathNames[] = {
-    {"portable", CpuFeature::none},
-    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
-};
-constexpr PathName kTwofishBlocksPathNames[] = {
-    {"portable", CpuFeature::none},
-    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
-    SORVEX_ON_X86_64({"vbmi", CpuFeature::avx512_vbmi_gfni})
-};
-constexpr PathName kCast256BlocksPathNames[] = {
+constexpr PathName kAvx512VbmiPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
     SORVEX_ON_X86_64({"vbmi", CpuFeature::avx512_vbmi_gfni})
@@ -285,11 +277,7 @@ constexpr PathName kAnubisBlocksPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vbmi_gfni})
 };
-constexpr PathName kSeedBlocksPathNames[] = {
-    {"portable", CpuFeature::none},
-    SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
-};
-constexpr PathName kCamelliaBlocksPathNames[] = {
+constexpr PathName kGfniPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
 };
@@ -336,25 +324,25 @@ constexpr PathFamily kAesBlocksFamily =
     path_family<Primitive::aes_blocks, kAesBlocksPaths, kAesBlocksPathNames, blocks_known_answers<AesCheck>,
                 blocks_job<AesCheck>>();
 constexpr PathFamily kSerpentBlocksFamily =
-    path_family<Primitive::serpent_blocks, kSerpentBlocksPaths, kSerpentBlocksPathNames,
+    path_family<Primitive::serpent_blocks, kSerpentBlocksPaths, kAvx512PathNames,
                 blocks_known_answers<SerpentCheck>, blocks_job<SerpentCheck>>();
 constexpr PathFamily kRc6BlocksFamily =
-    path_family<Primitive::rc6_blocks, kRc6BlocksPaths, kRc6BlocksPathNames, blocks_known_answers<Rc6Check>,
+    path_family<Primitive::rc6_blocks, kRc6BlocksPaths, kAvx512PathNames, blocks_known_answers<Rc6Check>,
                 blocks_job<Rc6Check>>();
 constexpr PathFamily kTwofishBlocksFamily =
-    path_family<Primitive::twofish_blocks, kTwofishBlocksPaths, kTwofishBlocksPathNames,
+    path_family<Primitive::twofish_blocks, kTwofishBlocksPaths, kAvx512VbmiPathNames,
                 blocks_known_answers<TwofishCheck>, blocks_job<TwofishCheck>>();
 constexpr PathFamily kCast256BlocksFamily =
-    path_family<Primitive::cast256_blocks, kCast256BlocksPaths, kCast256BlocksPathNames,
+    path_family<Primitive::cast256_blocks, kCast256BlocksPaths, kAvx512VbmiPathNames,
                 blocks_known_answers<Cast256Check>, blocks_job<Cast256Check>>();
 constexpr PathFamily kAnubisBlocksFamily =
     path_family<Primitive::anubis_blocks, kAnubisBlocksPaths, kAnubisBlocksPathNames,
                 blocks_known_answers<AnubisCheck>, blocks_job<AnubisCheck>>();
 constexpr PathFamily kSeedBlocksFamily =
-    path_family<Primitive::seed_blocks, kSeedBlocksPaths, kSeedBlocksPathNames, blocks_known_answers<SeedCheck>,
+    path_family<Primitive::seed_blocks, kSeedBlocksPaths, kGfniPathNames, blocks_known_answers<SeedCheck>,
                 blocks_job<SeedCheck>>();
 constexpr PathFamily kCamelliaBlocksFamily =
-    path_family<Primitive::camellia_blocks, kCamelliaBlocksPaths, kCamelliaBlocksPathNames,
+    path_family<Primitive::camellia_blocks, kCamelliaBlocksPaths, kGfniPathNames,
                 blocks_known_answers<CamelliaCheck>, blocks_job<CamelliaCheck>>();
 
 }  // namespace sorvex
