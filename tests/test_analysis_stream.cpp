@@ -37,6 +37,10 @@ std::vector<std::vector<uint8_t>> byte_fixtures() {
   std::vector<uint8_t> skewed = random_bytes(300000, 3);
   for (size_t i = 0; i < skewed.size(); i += 3) skewed[i] &= 0x7F;  // a bias ent and the tests see
   f.push_back(skewed);
+  // Tiny inputs: no Monte Carlo point below 6 bytes, two bytes (still 255
+  // degrees of freedom), and equal bytes (no serial correlation).
+  for (size_t n : {1, 2, 5, 6, 7}) f.push_back(random_bytes(n, 40 + static_cast<unsigned>(n)));
+  f.push_back(std::vector<uint8_t>(300, 0x5A));
   return f;
 }
 
@@ -90,10 +94,21 @@ TEST(ByteStatistics, PrintedValuesEqualEnts) {
     EXPECT_EQ(percent, analysis::ent_percent_text(s.chi_square_percent));
     std::snprintf(ours, sizeof ours, "%1.4f", s.mean);
     EXPECT_EQ(word_after(ent, "data bytes is "), ours);
-    std::snprintf(ours, sizeof ours, "%1.9f", s.monte_carlo_pi);
-    EXPECT_EQ(word_after(ent, "value for Pi is "), ours);
-    std::snprintf(ours, sizeof ours, "%1.6f", s.serial_correlation);
-    EXPECT_EQ(word_after(ent, "coefficient is "), ours);
+    // Undefined values: ent prints its 0/0 as "nan" (or "-nan") and the
+    // correlation of equal bytes as "undefined".
+    const std::string pi = word_after(ent, "value for Pi is ");
+    if (std::isnan(s.monte_carlo_pi)) {
+      EXPECT_TRUE(pi == "nan" || pi == "-nan") << pi;
+    } else {
+      std::snprintf(ours, sizeof ours, "%1.9f", s.monte_carlo_pi);
+      EXPECT_EQ(pi, ours);
+    }
+    if (std::isnan(s.serial_correlation)) {
+      EXPECT_EQ(word_after(ent, "coefficient is "), "undefined");
+    } else {
+      std::snprintf(ours, sizeof ours, "%1.6f", s.serial_correlation);
+      EXPECT_EQ(word_after(ent, "coefficient is "), ours);
+    }
   }
 }
 

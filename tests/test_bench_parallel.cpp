@@ -2,6 +2,8 @@
 // bulk streams from any block number (the counter's carry past 2^32 blocks),
 // file chunks in both directions, and every thread count.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,58 +224,46 @@ TEST(FileChunks, FilesAreTheSameOnEveryThreadCount) {
 
 }  // namespace
 
-// The default thread count leaves out the cores other programs keep busy, as
-// counted at the start of the command, and only those.
-TEST(DefaultThreads, RunningCountComesFromTheLoadavgText) {
+// The default thread count is the one policy's: OMP_NUM_THREADS when set,
+// else the CPUs of the affinity mask (what taskset sets), whatever else runs
+// on the machine. Each case runs in a child process, so that neither the mask
+// nor the environment of the test process changes.
+TEST(DefaultThreads, FollowTheAffinityMaskAndOmpNumThreads) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = -1, second = -1;
+  for (int c = 0; c < CPU_SETSIZE && second < 0; ++c) {
+    if (!CPU_ISSET(c, &all)) continue;
+    (first < 0 ? first : second) = c;
+  }
   const struct {
-    const char* text;
-    unsigned running;
-  } cases[] = {{"0.55 0.92 1.12 2/236 13420\n", 2},
-               {"15.02 9.40 4.11 17/301 99\n", 17},
-               {"0.00 0.00 0.00 1/80 5", 1},
-               {"", 0},
-               {"not a load line", 0},
-               {"0.1 0.2 0.3", 0}};
-  for (const auto& c : cases) EXPECT_EQ(bench::running_in_loadavg(c.text), c.running) << c.text;
-}
-
-TEST(DefaultThreads, OtherProgramsCountByTheirShareOfOurCores) {
-  const struct {
-    unsigned others, cores, online, busy;
+    int cpus;          // CPUs of the mask: 1, or 2 when the machine has them
+    const char* omp;   // OMP_NUM_THREADS, null for unset
+    unsigned request;  // --threads
+    unsigned expected;
   } cases[] = {
-      {0, 15, 15, 0},   {1, 15, 15, 1},  {15, 15, 15, 15}, {1, 2, 15, 0},
-      {8, 2, 15, 1},    {30, 4, 16, 8},  {3, 8, 4, 3},     // a mask wider than the online cores
-      {5, 4, 0, 0},     {5, 0, 4, 0},
+      {1, nullptr, 0, 1}, {2, nullptr, 0, 2}, {1, "3", 0, 3},   {2, "1", 0, 1},
+      {1, "3", 2, 2},     {1, "junk", 0, 1},  {1, "99", 0, 4},  {1, nullptr, 50, 4},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(bench::busy_share(c.others, c.cores, c.online), c.busy)
-        << c.others << " others, " << c.cores << " of " << c.online << " cores";
+    if (c.cpus == 2 && second < 0) continue;
+    SCOPED_TRACE(std::to_string(c.cpus) + " CPUs, OMP_NUM_THREADS " + (c.omp ? c.omp : "unset") + ", request " +
+                 std::to_string(c.request));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cpu_set_t mask;
+      CPU_ZERO(&mask);
+      CPU_SET(first, &mask);
+      if (c.cpus == 2) CPU_SET(second, &mask);
+      if (sched_setaffinity(0, sizeof mask, &mask) != 0) _exit(100);
+      if (c.omp) setenv("OMP_NUM_THREADS", c.omp, 1);
+      else unsetenv("OMP_NUM_THREADS");
+      _exit(static_cast<int>(std::min(bench::worker_threads(c.request), 99u)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(static_cast<unsigned>(WEXITSTATUS(status)), c.expected);
   }
-}
-
-// This process's own threads, spinning or at work, are counted as its own (an
-// OpenMP team that still spins after a command is such a set), so a command
-// right after another is not taken for a busy machine.
-TEST(DefaultThreads, OwnRunningThreadsIncludeSpinningThreads) {
-  if (bench::machine_cores() < 2) GTEST_SKIP() << "needs two cores";
-  const unsigned spinners = std::min(3u, bench::machine_cores() - 1);
-  std::atomic<unsigned> started{0};
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> team;
-  for (unsigned i = 0; i < spinners; ++i) {
-    team.emplace_back([&] {
-      started.fetch_add(1);
-      while (!stop.load()) {
-      }
-    });
-  }
-  while (started.load() < spinners) {
-  }
-  const unsigned seen = bench::own_running_threads();  // the spinners and this thread
-  const unsigned threads = bench::worker_threads(0);
-  stop.store(true);
-  for (std::thread& t : team) t.join();
-  EXPECT_GE(seen, spinners + 1);
-  EXPECT_GE(threads, 1u);
-  EXPECT_LE(threads, bench::machine_cores());
 }

@@ -24,7 +24,7 @@
 #include "bench/bulk.h"
 #include "bench/file_crypt.h"
 #include "bench/text.h"
-#include "bench/tools.h"
+#include "cli/tools.h"
 #include "test_bench_window.h"
 #include "test_temp_outputs.h"
 #ifdef SORVEX_HAVE_PEERS
@@ -128,12 +128,12 @@ TEST_F(Cli, ToolHelpNamesEveryHashAndEveryCipherWithItsKeyLengths) {
     return text;
   };
   const std::string hash_help = one_line(run({"hash", "--help"}).out);
-  for (const std::string& name : bench::hash_names()) {
+  for (const std::string& name : cli::hash_names()) {
     EXPECT_NE(hash_help.find(" " + name), std::string::npos) << name;
   }
   const std::string cipher_help = run({"cipher", "--help"}).out;
-  for (const std::string& name : bench::cipher_names()) {
-    EXPECT_NE(cipher_help.find(name + " " + bench::cipher_key_lengths(name)), std::string::npos) << name;
+  for (const std::string& name : cli::cipher_names()) {
+    EXPECT_NE(cipher_help.find(name + " " + cli::cipher_key_lengths(name)), std::string::npos) << name;
   }
 }
 
@@ -493,7 +493,7 @@ TEST_F(Cli, HashOfStandardInputMatchesPublishedDigests) {
        "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b5"
        "82d225292076d4eef5"},
   };
-  ASSERT_EQ(std::size(cases), bench::hash_names().size());
+  ASSERT_EQ(std::size(cases), cli::hash_names().size());
   for (const Case& c : cases) {
     CliRun r = run({"hash", c.name}, c.message);
     EXPECT_EQ(r.status, 0) << c.name;
@@ -622,18 +622,18 @@ TEST(CipherTool, EveryKeyLengthRoundTrips) {
       {"seed", {16}},        {"anubis", {16}},  {"cast256", {16, 20, 24, 28, 32}},
       {"serpent", {1, 2, 3, 4, 5, 8, 15, 16, 17, 20, 24, 31, 32}},
   };
-  ASSERT_EQ(lengths.size(), bench::cipher_names().size());
+  ASSERT_EQ(lengths.size(), cli::cipher_names().size());
   for (const auto& [name, sizes] : lengths) {
     for (size_t size : sizes) {
       SCOPED_TRACE(name + " " + std::to_string(size));
       const std::vector<std::string> blocks = {random_hex(16), random_hex(16)};
       const std::string key = random_hex(size);
-      const bench::CipherToolResult enc = bench::run_cipher_tool(name, true, key, blocks);
+      const cli::CipherToolResult enc = cli::run_cipher_tool(name, true, key, blocks);
       ASSERT_TRUE(enc.ok) << enc.error;
       EXPECT_NE(enc.blocks[0], blocks[0]);
-      const bench::CipherToolResult other = bench::run_cipher_tool(name, true, random_hex(size), blocks);
+      const cli::CipherToolResult other = cli::run_cipher_tool(name, true, random_hex(size), blocks);
       EXPECT_NE(other.blocks[0], enc.blocks[0]);
-      const bench::CipherToolResult dec = bench::run_cipher_tool(name, false, key, enc.blocks);
+      const cli::CipherToolResult dec = cli::run_cipher_tool(name, false, key, enc.blocks);
       ASSERT_TRUE(dec.ok);
       EXPECT_EQ(dec.blocks, blocks);
     }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <thread>
+
+#include <omp.h>
 
 #include "analysis/special.h"
 #include "cipher/aes.h"
 #include "core/tarnix.h"
 #include "common/bytes.h"
+#include "common/threads.h"
 
 namespace analysis {
 
@@ -170,34 +171,33 @@ void finish_sac(SacMatrix* m) {
 
 AvalancheResult run_avalanche(TARNIX_FORM form, const AvalancheOptions& options, AvalancheReport* report,
                               const AvalancheProgress& progress, const std::atomic<bool>* cancel) {
-  unsigned threads = options.threads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = std::min<unsigned>(threads, std::max<uint32_t>(1, options.samples));
+  // The samples are shared out one at a time over the team; each thread adds
+  // into its own partial counts, summed below, so the sums are the same on
+  // any number of threads.
+  const unsigned threads =
+      std::min<unsigned>(sorvex::thread_count(options.threads), std::max<uint32_t>(1, options.samples));
   std::vector<Partial> parts(threads);
-  std::atomic<uint32_t> next{0}, done{0};
+  std::atomic<uint32_t> done{0};
   std::atomic<bool> stop{false};
-  std::mutex progress_lock;
-  auto worker = [&](unsigned t) {
-    for (;;) {
-      if (stop.load() || (cancel != nullptr && cancel->load())) return;
-      const uint32_t s = next.fetch_add(1);
-      if (s >= options.samples) return;
-      run_sample(form, options, s, &parts[t]);
-      if (parts[t].no_memory) {
+  const int64_t samples = options.samples;
+#pragma omp parallel num_threads(threads)
+  {
+    Partial& part = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1)
+    for (int64_t s = 0; s < samples; ++s) {
+      if (stop.load() || (cancel != nullptr && cancel->load())) continue;
+      run_sample(form, options, static_cast<uint32_t>(s), &part);
+      if (part.no_memory) {
         stop = true;
-        return;
+        continue;
       }
       const uint32_t d = done.fetch_add(1) + 1;
       if (progress) {
-        std::lock_guard<std::mutex> lock(progress_lock);
+#pragma omp critical(avalanche_progress)
         progress(d, options.samples);
       }
     }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& th : pool) th.join();
+  }
   for (const Partial& p : parts) {
     if (p.no_memory) return AvalancheResult::NoMemory;
   }

@@ -21,7 +21,7 @@ struct AvalancheOptions {
   uint32_t complexity = 256;  // key schedule complexity (256 to 65535)
   uint32_t key_bits = 128;    // key length: 128 to 1024, a multiple of 8
   uint64_t seed = 1;
-  unsigned threads = 0;       // 0: one per core
+  unsigned threads = 0;       // 0: sorvex::thread_count's default
 };
 
 struct SacMatrix {

@@ -1,6 +1,7 @@
 #include "analysis/byte_stats.h"
 
 #include <cmath>
+#include <limits>
 
 #include "analysis/special.h"
 
@@ -52,16 +53,18 @@ ByteStatistics ByteStatisticsAccumulator::result() const {
   }
   r.entropy = entropy;
   r.chi_square = chi;
-  r.chi_square_percent = ent_chi_square_tail(chi, total_ == 2 ? 1 : 255) * 100.0;
+  r.chi_square_percent = ent_chi_square_tail(chi, 255) * 100.0;
   r.mean = datasum / n;
-  if (points_ > 0) r.monte_carlo_pi = 4.0 * (static_cast<double>(inside_) / static_cast<double>(points_));
+  const double undefined = std::numeric_limits<double>::quiet_NaN();
+  r.monte_carlo_pi =
+      points_ > 0 ? 4.0 * (static_cast<double>(inside_) / static_cast<double>(points_)) : undefined;
   // The sums are exact integers below 2^53 for any file of less than 2^37
   // bytes, so as doubles they equal ent's double accumulators.
   const double t1 = static_cast<double>(sum_products_ + uint64_t{last_} * first_);
   const double t2 = static_cast<double>(sum_) * static_cast<double>(sum_);
   const double t3 = static_cast<double>(sum_squares_);
   const double denominator = n * t3 - t2;
-  r.serial_correlation = denominator == 0.0 ? -100000.0 : (n * t1 - t2) / denominator;
+  r.serial_correlation = denominator == 0.0 ? undefined : (n * t1 - t2) / denominator;
   return r;
 }
 

@@ -17,9 +17,16 @@ struct ByteStatistics {
   double chi_square = 0.0;
   double chi_square_percent = 100.0;   // how often random data would exceed it, in percent
   double mean = 0.0;
+  // NaN when undefined: pi without a whole point (fewer than 6 bytes), the
+  // correlation of a stream whose bytes are all equal (no variance). ent
+  // prints "nan" and "undefined" there.
   double monte_carlo_pi = 0.0;
   double serial_correlation = 0.0;
 };
+
+// The number of bytes from which the chi-square of the byte counts is judged:
+// an expected count of at least 5 for each of the 256 values.
+constexpr uint64_t kChiSquareJudgedBytes = 5 * 256;
 
 class ByteStatisticsAccumulator {
  public:

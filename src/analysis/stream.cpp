@@ -172,7 +172,7 @@ bool fips_failures_plausible(const FipsCounts& f) {
 
 std::vector<std::string> failed_tests(const StreamReport& r) {
   std::vector<std::string> failed;
-  if (r.bytes.bytes > 0 && (r.bytes.chi_square_percent < 1.0 || r.bytes.chi_square_percent > 99.0))
+  if (r.bytes.bytes >= kChiSquareJudgedBytes && (r.bytes.chi_square_percent < 1.0 || r.bytes.chi_square_percent > 99.0))
     failed.push_back("chi-square");
   if (!fips_failures_plausible(r.fips)) failed.push_back("FIPS 140-2");
   // The statistics outside their range, when random data would rarely put
@@ -184,5 +184,15 @@ std::vector<std::string> failed_tests(const StreamReport& r) {
   }
   return failed;
 }
+
+std::vector<std::string> not_applicable_tests(const StreamReport& r) {
+  std::vector<std::string> none;
+  if (r.bytes.bytes < kChiSquareJudgedBytes) none.push_back("chi-square");
+  if (r.fips.successes + r.fips.failures == 0) none.push_back("FIPS 140-2");
+  if (r.sequences == 0) none.push_back("NIST SP 800-22");
+  return none;
+}
+
+bool any_test_applicable(const StreamReport& r) { return not_applicable_tests(r).size() < 3; }
 
 }  // namespace analysis

@@ -44,7 +44,8 @@ StreamReport analyse_bytes(const uint8_t* data, size_t length, unsigned threads 
                            size_t sequence_bits = kNistSequenceBits);
 
 // Names of the tests outside their acceptance range (empty when all pass):
-// "chi-square" when ent's percentage is below 1 or above 99; "FIPS 140-2"
+// "chi-square" when ent's percentage is below 1 or above 99 (from
+// kChiSquareJudgedBytes bytes on); "FIPS 140-2"
 // when the continuous run test failed or more blocks failed than random data
 // plausibly fails; and when more NIST statistics are outside their range
 // than random data plausibly puts there (nist_judge_battery), each of them
@@ -54,5 +55,13 @@ StreamReport analyse_bytes(const uint8_t* data, size_t length, unsigned threads 
 // applicable sequences on, is below 0.0001; the FFT test is
 // judged with the corrected variance of its statistic (nist_dft_corrected_p).
 std::vector<std::string> failed_tests(const StreamReport& report);
+
+// Names of the tests the input is too short for: "chi-square" below
+// kChiSquareJudgedBytes, "FIPS 140-2" without a whole block, "NIST SP 800-22"
+// without a whole sequence. Such a test is neither passed nor failed.
+std::vector<std::string> not_applicable_tests(const StreamReport& report);
+
+// False when every test is in that list: the run judged nothing.
+bool any_test_applicable(const StreamReport& report);
 
 }  // namespace analysis

@@ -14,6 +14,12 @@ std::string json_number(double v) {
   return format("%.17g", v);
 }
 
+std::string json_strings(const std::vector<std::string>& names) {
+  std::string j = "[";
+  for (size_t i = 0; i < names.size(); ++i) j += (i ? ", \"" : "\"") + names[i] + "\"";
+  return j + "]";
+}
+
 }  // namespace
 
 std::string ent_percent_text(double percent) {
@@ -24,6 +30,7 @@ std::string ent_percent_text(double percent) {
 
 std::string stream_verdict(const StreamReport& report) {
   if (report.bytes.bytes == 0) return "Verdict: no input";
+  if (!any_test_applicable(report)) return "Verdict: no test applicable: too few bytes";
   const std::vector<std::string> failed = failed_tests(report);
   std::string note;
   for (const NistSummary& s : report.nist) {
@@ -43,20 +50,24 @@ std::string stream_text(const StreamReport& r) {
   t += format("Entropy:             %f bits per byte\n", b.entropy);
   t += format("Chi-square:          %1.2f (random data would exceed it %s percent of the times)\n", b.chi_square,
               ent_percent_text(b.chi_square_percent).c_str());
+  if (b.bytes < kChiSquareJudgedBytes) t += "                     not applicable: fewer than 1,280 bytes\n";
   t += format("Arithmetic mean:     %1.4f (127.5 = random)\n", b.mean);
-  t += format("Monte Carlo pi:      %1.9f (error %1.2f percent)\n", b.monte_carlo_pi,
-              100.0 * (std::fabs(M_PI - b.monte_carlo_pi) / M_PI));
-  t += format("Serial correlation:  %1.6f (totally uncorrelated = 0.0)\n", b.serial_correlation);
+  if (std::isnan(b.monte_carlo_pi)) t += "Monte Carlo pi:      undefined (no point: fewer than 6 bytes)\n";
+  else t += format("Monte Carlo pi:      %1.9f (error %1.2f percent)\n", b.monte_carlo_pi,
+                   100.0 * (std::fabs(M_PI - b.monte_carlo_pi) / M_PI));
+  if (std::isnan(b.serial_correlation)) t += "Serial correlation:  undefined (all values equal)\n";
+  else t += format("Serial correlation:  %1.6f (totally uncorrelated = 0.0)\n", b.serial_correlation);
   const FipsCounts& f = r.fips;
-  t += format("\nFIPS 140-2 (blocks of 20,000 bits): %llu successes, %llu failures\n",
+  if (f.successes + f.failures == 0) t += "\nFIPS 140-2 (blocks of 20,000 bits): not applicable: fewer than 2,504 bytes\n";
+  else t += format("\nFIPS 140-2 (blocks of 20,000 bits): %llu successes, %llu failures\n",
               static_cast<unsigned long long>(f.successes), static_cast<unsigned long long>(f.failures));
-  t += format("  Monobit: %llu  Poker: %llu  Runs: %llu  Long run: %llu  Continuous run: %llu\n",
+  if (f.successes + f.failures > 0) t += format("  Monobit: %llu  Poker: %llu  Runs: %llu  Long run: %llu  Continuous run: %llu\n",
               static_cast<unsigned long long>(f.monobit), static_cast<unsigned long long>(f.poker),
               static_cast<unsigned long long>(f.runs), static_cast<unsigned long long>(f.long_run),
               static_cast<unsigned long long>(f.continuous_run));
   t += format("\nNIST SP 800-22 (%zu sequences of %zu bits, alpha 0.01)\n", r.sequences, r.sequence_bits);
   if (r.sequences == 0) {
-    t += format("  not run: fewer than %zu bytes\n", r.sequence_bits / 8);
+    t += format("  not applicable: fewer than %zu bytes\n", r.sequence_bits / 8);
   } else {
     t += format("  %-34s %-13s %-17s %s\n", "statistic", "proportion", "acceptable", "uniformity P");
     for (const NistSummary& s : r.nist) t += "  " + nist_row_text(s) + "\n";
@@ -135,10 +146,9 @@ std::string stream_json(const StreamReport& r) {
   j += format("  \"nist_flagged\": %zu,\n", judged.flagged);
   j += "  \"nist_flagged_expected\": " + json_number(judged.expected) + ",\n";
   j += "  \"nist_flagged_probability\": " + json_number(judged.probability) + ",\n";
-  const std::vector<std::string> failed = failed_tests(r);
-  j += "  \"failed\": [";
-  for (size_t i = 0; i < failed.size(); ++i) j += (i ? ", \"" : "\"") + failed[i] + "\"";
-  j += "],\n  \"verdict\": \"" + stream_verdict(r) + "\"\n}\n";
+  j += "  \"not_applicable\": " + json_strings(not_applicable_tests(r)) + ",\n";
+  j += "  \"failed\": " + json_strings(failed_tests(r));
+  j += ",\n  \"verdict\": \"" + stream_verdict(r) + "\"\n}\n";
   return j;
 }
 

@@ -1,9 +1,6 @@
 #include "bench/parallel_blocks.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <omp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "core/tarnix_blocks.h"
 #include "common/bytes.h"
+#include "common/threads.h"
 
 namespace bench {
 
@@ -35,86 +33,9 @@ unsigned threads_for(unsigned threads, size_t blocks) {
 
 }  // namespace
 
-unsigned machine_cores() { return static_cast<unsigned>(std::max(1, omp_get_num_procs())); }
+unsigned machine_cores() { return sorvex::affinity_cpus(); }
 
-unsigned running_in_loadavg(const char* text) {
-  // "0.55 0.92 1.12 2/236 13420": the fourth field is running/total.
-  double a, b, c;
-  unsigned running = 0, total = 0;
-  if (std::sscanf(text, "%lf %lf %lf %u/%u", &a, &b, &c, &running, &total) != 5) return 0;
-  return running;
-}
-
-unsigned busy_share(unsigned others, unsigned cores, unsigned online) {
-  if (online == 0 || cores == 0) return 0;
-  cores = std::min(cores, online);
-  // Rounded to the nearest core.
-  return static_cast<unsigned>((static_cast<uint64_t>(others) * cores + online / 2) / online);
-}
-
-unsigned own_running_threads() {
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return 0;
-  unsigned running = 0;
-  while (const dirent* e = readdir(dir)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    // A task's name in /proc is its thread id, a decimal number.
-    char path[48];
-    if (std::strlen(e->d_name) > 20) continue;
-    std::snprintf(path, sizeof path, "/proc/self/task/%.20s/stat", e->d_name);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    char buf[512];
-    const ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n <= 0) continue;
-    buf[n] = '\0';
-    // "tid (name) S ...": the state follows the last ')' (the name may hold any).
-    const char* end = std::strrchr(buf, ')');
-    if (end != nullptr && end[1] == ' ' && end[2] == 'R') ++running;
-  }
-  closedir(dir);
-  return running;
-}
-
-namespace {
-
-// Runnable threads of other programs at this moment: the machine's running
-// count less this process's own. The least of a few looks, so that a task
-// that only passes through is not taken for one that keeps a core busy.
-unsigned others_running() {
-  unsigned least = ~0u;
-  for (int look = 0; look < 3; ++look) {
-    if (look > 0) usleep(200);
-    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buf[128];
-    const ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n <= 0) return 0;
-    buf[n] = '\0';
-    const unsigned all = running_in_loadavg(buf), own = own_running_threads();
-    least = std::min(least, all > own ? all - own : 0u);
-  }
-  return least;
-}
-
-}  // namespace
-
-unsigned worker_threads(unsigned threads) {
-  if (threads > 0) return threads;
-  // Less the cores that other programs keep busy: every parallel loop ends
-  // when its slowest thread is done, and a thread that has to wait for a core
-  // holds all the others up. Only other programs count, and only their share
-  // of the cores this process may use (the scheduler spreads them over all).
-  // This process's own threads from an earlier command, an OpenMP team still
-  // spinning for instance, are not others; nor is its own past work, which a
-  // load average would still hold for a minute.
-  const unsigned cores = machine_cores();
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  const unsigned busy = busy_share(others_running(), cores, online > 0 ? static_cast<unsigned>(online) : cores);
-  return std::max(1u, cores > busy ? cores - busy : 1u);
-}
+unsigned worker_threads(unsigned threads) { return sorvex::thread_count(threads); }
 
 void bulk_plaintext_block(TARNIX_FORM form, uint64_t i, uint8_t block[16]) {
   std::memset(block, 0, 16);

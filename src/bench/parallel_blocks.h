@@ -2,8 +2,8 @@
 // the file commands. Threads only read the shared context; each writes its
 // own range of the output and keeps its own copy of the chained state.
 //
-// `threads` 0 means one thread per core of the machine, less the cores that
-// other programs keep busy when the command starts; any count gives the same
+// `threads` 0 means the count of the one thread policy (OMP_NUM_THREADS, else
+// every CPU of the affinity mask); any count gives the same
 // bytes. A command resolves it once, with worker_threads, and runs with
 // that count to its end.
 #pragma once
@@ -20,18 +20,10 @@ namespace bench {
 // The cores this process may use (its CPU affinity mask).
 unsigned machine_cores();
 
-// The number of threads a request of `threads` runs on: the count itself, or
-// for 0 the cores free at the time of the call: the cores this process may
-// use less its share of the threads that other programs have running then.
+// The number of threads a request of `threads` runs on: the one thread
+// policy's count (sorvex::thread_count: the request, else OMP_NUM_THREADS,
+// else the CPUs of the affinity mask).
 unsigned worker_threads(unsigned threads);
-
-// The parts of that count. The running-thread count of a /proc/loadavg text
-// (0 when it does not parse); the number of this process's threads that are
-// running or runnable; and the share of `others` busy threads, spread over
-// `online` cores, that falls on the `cores` this process may use (rounded).
-unsigned running_in_loadavg(const char* text);
-unsigned own_running_threads();
-unsigned busy_share(unsigned others, unsigned cores, unsigned online);
 
 // Plaintext block i of a bulk stream: for the fixed and variable cascades the
 // 64-bit number i, its lower half in bytes 0..3 and its upper half in bytes

@@ -190,7 +190,7 @@ int cmd_analyze(const Args& args) {
   if (have_report && !write_report("analyze", report_path, analysis::stream_report_html(report, name),
                                   have_info ? &input_info : nullptr))
     return kFailed;
-  return analysis::failed_tests(report).empty() ? kOk : kFailed;
+  return analysis::failed_tests(report).empty() && analysis::any_test_applicable(report) ? kOk : kFailed;
 }
 
 int cmd_avalanche(const Args& args) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "bench/tools.h"
+#include "cli/tools.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ void add_argument(const std::string& command, const std::string& item, Candidate
     out->files = true;
     return;
   }
-  if (item == "NAME" && command == "hash") out->words = bench::hash_names();
-  if (item == "NAME" && command == "cipher") out->words = bench::cipher_names();
+  if (item == "NAME" && command == "hash") out->words = cli::hash_names();
+  if (item == "NAME" && command == "cipher") out->words = cli::cipher_names();
 }
 
 Candidates candidates(const std::string& main_help, const std::vector<CompletionCommand>& commands,

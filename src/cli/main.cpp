@@ -21,7 +21,7 @@
 #include "bench/self_tests.h"
 #include "bench/text.h"
 #include "bench/timing.h"
-#include "bench/tools.h"
+#include "cli/tools.h"
 #include "bench/version.h"
 #include "cli/analyze_cmd.h"
 #include "cli/completion.h"
@@ -407,14 +407,14 @@ int cmd_speed(const Args& args) {
 // ---- hash
 
 int cmd_hash(const Args& args) {
-  if (args.empty()) return usage_error("hash", "needs a NAME: " + join(bench::hash_names()));
+  if (args.empty()) return usage_error("hash", "needs a NAME: " + join(cli::hash_names()));
   const std::string& name = args[0];
-  if (!bench::make_hasher(name)) return usage_error("hash", "unknown NAME '" + name + "' (" + join(bench::hash_names()) + ")");
+  if (!cli::make_hasher(name)) return usage_error("hash", "unknown NAME '" + name + "' (" + join(cli::hash_names()) + ")");
   Args inputs(args.begin() + 1, args.end());
   if (inputs.empty()) inputs.push_back("-");
   int status = kOk;
   for (const std::string& input : inputs) {
-    auto hasher = bench::make_hasher(name);
+    auto hasher = cli::make_hasher(name);
     int fd = STDIN_FILENO;
     if (input != "-") {
       fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
@@ -427,7 +427,7 @@ int cmd_hash(const Args& args) {
       }
     }
     int error = 0;
-    const bool ok = bench::hash_fd(*hasher, fd, &error);
+    const bool ok = cli::hash_fd(*hasher, fd, &error);
     if (fd != STDIN_FILENO) ::close(fd);
     if (!ok) {
       std::fflush(stdout);
@@ -446,12 +446,12 @@ int cmd_cipher(const Args& args) {
   if (args.size() < 4) return usage_error("cipher", "needs NAME, encrypt or decrypt, KEYHEX and at least one BLOCKHEX");
   const std::string& name = args[0];
   const std::string& op = args[1];
-  if (bench::cipher_key_lengths(name).empty()) {
-    return usage_error("cipher", "unknown NAME '" + name + "' (" + join(bench::cipher_names()) + ")");
+  if (cli::cipher_key_lengths(name).empty()) {
+    return usage_error("cipher", "unknown NAME '" + name + "' (" + join(cli::cipher_names()) + ")");
   }
   if (op != "encrypt" && op != "decrypt") return usage_error("cipher", "the operation is encrypt or decrypt, not '" + op + "'");
-  const bench::CipherToolResult result =
-      bench::run_cipher_tool(name, op == "encrypt", args[2], Args(args.begin() + 3, args.end()));
+  const cli::CipherToolResult result =
+      cli::run_cipher_tool(name, op == "encrypt", args[2], Args(args.begin() + 3, args.end()));
   if (!result.ok) return usage_error("cipher", result.error);
   for (const std::string& block : result.blocks) std::printf("%s\n", block.c_str());
   return kOk;
@@ -501,7 +501,7 @@ int main(int argc, char** argv) {
   };
   static const Command commands[] = {
       {"selftest", kSelftestHelp}, {"encrypt", kEncryptHelp}, {"decrypt", kEncryptHelp}, {"bulk", kBulkHelp},
-      {"speed", kSpeedHelp},       {"hash", bench::hash_tool_help().c_str()}, {"cipher", bench::cipher_tool_help().c_str()},
+      {"speed", kSpeedHelp},       {"hash", cli::hash_tool_help().c_str()}, {"cipher", cli::cipher_tool_help().c_str()},
       {"analyze", kAnalyzeHelp},   {"avalanche", kAvalancheHelp},
       {"paths", bench::kPathsHelp},
       {"evaluate", kEvaluateCmdHelp},

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace cli {
 
 // sha1, sha256, md5, ripemd128, ripemd160, ripemd256, ripemd320, tiger128,
 // tiger160, tiger (192 bits), haval160, haval256 (3 passes), whirlpool.
@@ -53,4 +53,4 @@ struct CipherToolResult {
 CipherToolResult run_cipher_tool(const std::string& name, bool encrypt, const std::string& key_hex,
                                  const std::vector<std::string>& blocks_hex);
 
-}  // namespace bench
+}  // namespace cli

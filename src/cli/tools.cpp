@@ -1,4 +1,4 @@
-#include "bench/tools.h"
+#include "cli/tools.h"
 
 #include <unistd.h>
 
@@ -22,7 +22,7 @@
 #include "hash/tiger.h"
 #include "hash/whirlpool.h"
 
-namespace bench {
+namespace cli {
 
 // ---- hashes
 
@@ -118,7 +118,7 @@ class ToolHasher : public Hasher {
   std::string hex_digest() override {
     uint8_t digest[64];
     tool_.finish(&state_, digest);
-    return to_hex(digest, tool_.digest_bytes);
+    return bench::to_hex(digest, tool_.digest_bytes);
   }
 
  private:
@@ -390,7 +390,7 @@ CipherToolResult run_cipher_tool(const std::string& name, bool encrypt, const st
     return result;
   }
   std::vector<uint8_t> key;
-  if (!parse_hex(key_hex, &key)) {
+  if (!bench::parse_hex(key_hex, &key)) {
     result.error = "the key is not hexadecimal (an even number of digits 0-9, a-f)";
     return result;
   }
@@ -406,7 +406,7 @@ CipherToolResult run_cipher_tool(const std::string& name, bool encrypt, const st
   std::vector<std::vector<uint8_t>> blocks;
   for (size_t i = 0; i < blocks_hex.size(); ++i) {
     std::vector<uint8_t> block;
-    if (!parse_hex(blocks_hex[i], &block) || block.size() != 16) {
+    if (!bench::parse_hex(blocks_hex[i], &block) || block.size() != 16) {
       result.error = "block " + std::to_string(i + 1) + " is not 32 hexadecimal digits (16 bytes)";
       return result;
     }
@@ -414,9 +414,9 @@ CipherToolResult run_cipher_tool(const std::string& name, bool encrypt, const st
   }
   crypt_blocks(*tool, encrypt, key, blocks);
   sorvex::wipe(key.data(), key.size());
-  for (const auto& b : blocks) result.blocks.push_back(to_hex(b.data(), b.size()));
+  for (const auto& b : blocks) result.blocks.push_back(bench::to_hex(b.data(), b.size()));
   result.ok = true;
   return result;
 }
 
-}  // namespace bench
+}  // namespace cli
