@@ -10,10 +10,11 @@
 // "path-<name>"; the table lists them under the primitive's row with the
 // chosen one marked "*".
 //
-//   sorvex-perf [--rounds N] [--json PATH|-] [--throughput] [Google Benchmark flags]
+//   sorvex-perf [--rounds N] [--json PATH|-] [--throughput] [--version] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,12 @@
 #include <vector>
 
 #include "bench/paths.h"
+#include "bench/version.h"
+#include "cli/command_line.h"
+#include "io/atomic_output.h"
+#include "io/posix_io.h"
 #include "path_bench.h"
 #include "peer_versions.h"
-#include "io/atomic_output.h"
 
 namespace perf {
 // The gigabyte runs of the commands (bench_tarnix_blocks.cpp), only on request.
@@ -87,6 +91,8 @@ class BestOfReporter : public benchmark::BenchmarkReporter {
 
 struct Row {
   std::string primitive, op;
+  std::string path;     // a path row: the path's name under its primitive's row
+  bool chosen = false;  // that path is the one in use
   double ours = 0, peer = 0, bytes = 0;
   std::string peer_name;
   std::string note;
@@ -139,13 +145,14 @@ std::vector<Row> make_rows(const std::map<std::string, Best>& best) {
     const std::string chosen = perfpaths::chosen_path(row.primitive);
     for (const auto& [name, ns] : row.paths) {
       Row p;
-      p.primitive = "  path";
-      p.op = name + (name == chosen ? " *" : "");
+      p.primitive = row.primitive;
+      p.op = row.op;
+      p.path = name;
+      p.chosen = name == chosen;
       p.ours = ns;
       p.bytes = row.bytes;
       p.peer = row.peer;
       p.peer_name = row.peer_name;
-      if (name == chosen) p.note = "chosen";
       out.push_back(p);
     }
   }
@@ -410,10 +417,14 @@ void add_throughput_rows(std::vector<Row>& rows, const std::map<std::string, Bes
   }
 }
 
-void print_table(const std::vector<Row>& rows, double cycles_per_ns) {
-  std::printf("%-16s %-14s %12s %10s %12s %-20s %7s\n", "primitive", "operation", "ours ns", "ours c/B",
-              "peer ns", "fastest peer", "ratio");
+void print_table(std::FILE* out, const std::vector<Row>& rows, double cycles_per_ns) {
+  std::fprintf(out, "%-16s %-14s %12s %10s %12s %-20s %7s\n", "primitive", "operation", "ours ns", "ours c/B",
+               "peer ns", "fastest peer", "ratio");
   for (const Row& r : rows) {
+    // A path row shows under its primitive's row, the chosen one marked.
+    const std::string primitive = r.path.empty() ? r.primitive : "  path";
+    const std::string op = r.path.empty() ? r.op : r.path + (r.chosen ? " *" : "");
+    const std::string note = r.chosen ? "chosen" : r.note;
     char cpb[32] = "-";
     if (r.bytes > 0 && cycles_per_ns > 0) std::snprintf(cpb, sizeof cpb, "%.2f", r.ours * cycles_per_ns / r.bytes);
     char peer[32] = "-", ratio[32] = "-";
@@ -421,62 +432,138 @@ void print_table(const std::vector<Row>& rows, double cycles_per_ns) {
       std::snprintf(peer, sizeof peer, "%.1f", r.peer);
       if (r.ours > 0) std::snprintf(ratio, sizeof ratio, "%.2f", r.ours / r.peer);
     }
-    std::printf("%-16s %-14s %12.1f %10s %12s %-20s %7s %s\n", r.primitive.c_str(), r.op.c_str(), r.ours, cpb,
-                peer, r.peer_name.c_str(), ratio, r.note.c_str());
+    std::fprintf(out, "%-16s %-14s %12.1f %10s %12s %-20s %7s %s\n", primitive.c_str(), op.c_str(), r.ours, cpb,
+                 peer, r.peer_name.c_str(), ratio, note.c_str());
   }
 }
 
-void write_json(std::FILE* out, const std::vector<Row>& rows, double cycles_per_ns) {
-  std::fprintf(out, "{\n  \"peers\": \"%s\",\n  \"cycles_per_ns\": %.4f,\n  \"rows\": [\n",
-               peer::versions().c_str(), cycles_per_ns);
+// A JSON string with the characters JSON requires escaped.
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+// A measured number, or null where there is none (0 marks "not measured").
+std::string json_number(double v, const char* format = "%.3f") {
+  if (!(v > 0) || !std::isfinite(v)) return "null";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string json_text(const std::string& text) { return text.empty() ? "null" : json_string(text); }
+
+std::string rows_json(const std::vector<Row>& rows, double cycles_per_ns) {
+  std::string j = "{\n  \"peers\": " + json_string(peer::versions()) + ",\n  \"cpu\": " +
+                  json_string(bench::cpu_line()) + ",\n  \"cycles_per_ns\": " + json_number(cycles_per_ns, "%.4f") +
+                  ",\n  \"rows\": [\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
-    std::fprintf(out,
-                 "    {\"primitive\": \"%s\", \"operation\": \"%s\", \"ours_ns\": %.3f, \"bytes\": %.0f, "
-                 "\"peer\": \"%s\", \"peer_ns\": %.3f, \"ratio\": %.4f, \"note\": \"%s\"}%s\n",
-                 r.primitive.c_str(), r.op.c_str(), r.ours, r.bytes, r.peer_name.c_str(), r.peer,
-                 r.peer > 0 ? r.ours / r.peer : 0.0, r.note.c_str(), i + 1 < rows.size() ? "," : "");
+    const double cpb = r.bytes > 0 && cycles_per_ns > 0 ? r.ours * cycles_per_ns / r.bytes : 0;
+    j += "    {\"primitive\": " + json_string(r.primitive) + ", \"operation\": " + json_string(r.op) +
+         ", \"path\": " + json_text(r.path) + ", \"chosen\": " + (r.path.empty() ? "null" : r.chosen ? "true" : "false") +
+         ", \"ours_ns\": " + json_number(r.ours) + ", \"ours_cycles_per_byte\": " + json_number(cpb, "%.4f") +
+         ", \"bytes\": " + json_number(r.bytes, "%.0f") + ", \"peer\": " + json_text(r.peer_name) +
+         ", \"peer_ns\": " + json_number(r.peer) + ", \"ratio\": " +
+         json_number(r.peer > 0 && r.ours > 0 ? r.ours / r.peer : 0, "%.4f") + ", \"note\": " + json_text(r.note) + "}" +
+         (i + 1 < rows.size() ? ",\n" : "\n");
   }
-  std::fprintf(out, "  ]\n}\n");
+  return j + "  ]\n}\n";
+}
+
+// A case that reports what this machine lacks ("needs two cores", "ent is
+// not installed") is skipped with a note; any other error fails the run.
+bool machine_lacks(const std::string& message) {
+  const std::string tail = " is not installed";
+  return message.rfind("needs ", 0) == 0 ||
+         (message.size() > tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0);
 }
 
 }  // namespace
 
-const char kHelp[] =
-    "Usage: sorvex-perf [--rounds N] [--json PATH|-] [--throughput] [Google Benchmark flags]\n"
-    "\n"
+const char kDescription[] =
     "Times our primitives, every path of each, the cascades and the file\n"
     "commands against the peer libraries, and prints one table of the best\n"
-    "round of every case with the ratio to the fastest peer.\n"
+    "round of every case with the ratio to the fastest peer. With --json - the\n"
+    "JSON goes to standard output and the table to standard error. A case this\n"
+    "machine cannot run (two threads on one core) is left out with a note.\n"
     "\n"
-    "  --rounds N      run all cases N times (default 5) and keep each case's best\n"
-    "  --json PATH|-   also write the table as JSON to PATH, or to standard output\n"
-    "  --throughput    also the gigabyte runs of the bulk and file commands and the\n"
-    "                  memory copy rate (several minutes more)\n"
-    "\n"
-    "SORVEX_NO_HW and SORVEX_PATHS choose the paths as in the bench.\n"
-    "\n"
-    "Google Benchmark flags:\n";
+    "SORVEX_NO_HW and SORVEX_PATHS choose the paths as in the bench.\n";
 
 int main(int argc, char** argv) {
   io::prepare_process();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) std::fputs(kHelp, stdout);
-  }
+  // The program's own options, declared once for the parser and the help;
+  // every other word goes to Google Benchmark.
   int rounds = 5;
-  const char* json_path = nullptr;
-  std::vector<char*> args = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) {
-      json_path = argv[++i];
-    } else if (std::strcmp(argv[i], "--throughput") == 0) {
-      perf::register_throughput_benchmarks();
-    } else {
-      args.push_back(argv[i]);
-    }
+  std::string json_path;
+  bool have_json = false, throughput = false, version = false, help = false;
+  const cli::OptionSpec specs[] = {
+      {"--rounds", "N", "run all cases N times (default 5) and keep each case's best"},
+      {"--json", "PATH|-", "also write the table as JSON to PATH, or only JSON to standard output"},
+      {"--throughput", "", "also the gigabyte runs of the bulk and file commands and the memory copy rate "
+                           "(several minutes more)"},
+      {"--version", "", "print the version and the processor, and exit"},
+      {"-h,--help", "", "show this help and the flags of Google Benchmark, and exit"},
+  };
+  CLI::App app{"sorvex-perf", "sorvex-perf"};
+  app.set_help_flag();
+  app.allow_extras();
+  app.add_option_function<std::string>(specs[0].names, [&rounds](const std::string& v) {
+       uint64_t n = 0;
+       if (!cli::parse_number(v, 1, 1000, &n)) throw CLI::ValidationError("--rounds needs a whole number from 1 to 1000");
+       rounds = static_cast<int>(n);
+     })->type_name(specs[0].argument);
+  app.add_option_function<std::string>(specs[1].names, [&](const std::string& v) {
+       json_path = v;
+       have_json = true;
+     })->type_name(specs[1].argument);
+  app.add_flag(specs[2].names, throughput);
+  app.add_flag(specs[3].names, version);
+  app.add_flag(specs[4].names, help);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::string message = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr)
+      message = message.substr(0, message.find(':')) + " needs a value";
+    return cli::usage_error("sorvex-perf", "", message);
   }
+  if (help) {
+    std::vector<std::string> items;
+    std::vector<const cli::OptionSpec*> listed;
+    for (const cli::OptionSpec& o : specs) {
+      if (o.names != "-h,--help") items.push_back(cli::option_usage_text(o));
+      listed.push_back(&o);
+    }
+    items.push_back("[Google Benchmark flags]");
+    std::fputs((cli::usage_text("Usage: sorvex-perf", items) + "\n" + kDescription + "\n" + cli::options_text(listed) +
+                "\nGoogle Benchmark flags:\n")
+                   .c_str(),
+               stdout);
+    std::fflush(stdout);
+  }
+  if (version) {
+    std::printf("sorvex-perf %s\n%s\n", bench::version_string(), bench::cpu_line().c_str());
+    return 0;
+  }
+  std::vector<std::string> rest = app.remaining();
+  std::vector<char*> args = {argv[0]};
+  for (std::string& a : rest) args.push_back(&a[0]);
+  std::string help_word = "--help";
+  if (help) args.push_back(&help_word[0]);
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
@@ -485,12 +572,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sorvex-perf: %s\n", refusal.c_str());
     return 2;
   }
+  // A JSON file that cannot be created is refused before the run; it appears
+  // complete at the end or not at all.
+  const bool json_to_stdout = have_json && json_path == "-";
+  io::AtomicOutput json_file;
+  if (have_json && !json_to_stdout) {
+    io::PathFailure failure;
+    if (!json_file.open(json_path, nullptr, &failure)) {
+      std::fprintf(stderr, "sorvex-perf: cannot write %s: %s\n", json_path.c_str(), io::failure_text(failure).c_str());
+      return 1;
+    }
+  }
+  if (throughput) perf::register_throughput_benchmarks();
 
   // Whole rounds over every case, so that a noisy moment spoils one round of
   // a few cases rather than every round of one case.
   BestOfReporter reporter;
   for (int round = 0; round < rounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const auto& [name, message] : reporter.errors()) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  bool failed = false;
+  for (const auto& [name, message] : reporter.errors()) {
+    if (machine_lacks(message)) {
+      std::fprintf(stderr, "note: %s skipped: %s\n", name.c_str(), message.c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+      failed = true;
+    }
+  }
 
   std::vector<Row> rows = make_rows(reporter.best());
   add_cascade_limits(rows, reporter.best());
@@ -499,17 +606,22 @@ int main(int argc, char** argv) {
   add_block_rows(rows, reporter.best());
   add_scaling_rows(rows, reporter.best());
   add_throughput_rows(rows, reporter.best());
-  std::printf("%s\nPeers: %s\n", bench::cpu_line().c_str(), peer::versions().c_str());
-  print_table(rows, reporter.cycles_per_ns());
-  if (json_path != nullptr) {
-    std::FILE* out = std::strcmp(json_path, "-") == 0 ? stdout : std::fopen(json_path, "w");
-    if (out == nullptr) {
-      std::perror(json_path);
-      return 1;
+  std::FILE* table = json_to_stdout ? stderr : stdout;
+  std::fprintf(table, "%s\nPeers: %s\n", bench::cpu_line().c_str(), peer::versions().c_str());
+  print_table(table, rows, reporter.cycles_per_ns());
+  if (have_json) {
+    const std::string json = rows_json(rows, reporter.cycles_per_ns());
+    if (json_to_stdout) {
+      std::fputs(json.c_str(), stdout);
+    } else {
+      int error = 0;
+      if (!io::write_all(json_file.fd(), reinterpret_cast<const uint8_t*>(json.data()), json.size(), &error) || !json_file.commit(&error)) {
+        std::fprintf(stderr, "sorvex-perf: cannot write %s: %s\n", json_path.c_str(), std::strerror(error));
+        return 1;
+      }
     }
-    write_json(out, rows, reporter.cycles_per_ns());
-    if (out != stdout) std::fclose(out);
   }
   benchmark::Shutdown();
-  return reporter.errors().empty() ? 0 : 1;
+  if (std::fflush(stdout) != 0) return 1;
+  return failed ? 1 : 0;
 }

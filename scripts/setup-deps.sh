@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core
   man-db groff-base
   libopenmpi-dev openmpi-bin
+  libcli11-dev
 )
 
 missing=()

@@ -37,8 +37,13 @@ std::vector<std::vector<uint8_t>> byte_fixtures() {
   std::vector<uint8_t> skewed = random_bytes(300000, 3);
   for (size_t i = 0; i < skewed.size(); i += 3) skewed[i] &= 0x7F;  // a bias ent and the tests see
   f.push_back(skewed);
-  // Tiny inputs: no Monte Carlo point below 6 bytes, two bytes (still 255
-  // degrees of freedom), and equal bytes (no serial correlation).
+  return f;
+}
+
+// Inputs too short for some values: no Monte Carlo point below 6 bytes, two
+// bytes (still 255 degrees of freedom), and equal bytes (no correlation).
+std::vector<std::vector<uint8_t>> tiny_fixtures() {
+  std::vector<std::vector<uint8_t>> f;
   for (size_t n : {1, 2, 5, 6, 7}) f.push_back(random_bytes(n, 40 + static_cast<unsigned>(n)));
   f.push_back(std::vector<uint8_t>(300, 0x5A));
   return f;
@@ -78,7 +83,9 @@ TEST(ByteStatistics, DerivedValuesOfASmallFixture) {
 TEST(ByteStatistics, PrintedValuesEqualEnts) {
   if (!analysis_test::have_program("ent")) GTEST_SKIP() << "ent is not installed (Debian package ent)";
   analysis_test::TempDir dir;
-  for (const std::vector<uint8_t>& data : byte_fixtures()) {
+  std::vector<std::vector<uint8_t>> fixtures = byte_fixtures();
+  for (std::vector<uint8_t>& tiny : tiny_fixtures()) fixtures.push_back(std::move(tiny));
+  for (const std::vector<uint8_t>& data : fixtures) {
     const std::string file = dir.file("fixture.bin");
     analysis_test::write_file(file, data);
     const std::string ent = run_shell("ent '" + file + "'").out;

@@ -198,8 +198,11 @@ TEST_F(Cli, FileCommandErrors) {
     std::string err_part;
   };
   const Case cases[] = {
-      {{"encrypt", path("missing"), "--key-file", path("key.txt")}, 1, "Could not open plaintext file.\n"},
-      {{"decrypt", path("missing"), "--key-file", path("key.txt")}, 1, "Could not open ciphertext file.\n"},
+      // The bench's two-line texts as one error line of the command.
+      {{"encrypt", path("missing"), "--key-file", path("key.txt")}, 1,
+       "\nsorvex-cli encrypt: Could not open plaintext file: No such file or directory.\n"},
+      {{"decrypt", path("missing"), "--key-file", path("key.txt")}, 1,
+       "\nsorvex-cli decrypt: Could not open ciphertext file: No such file or directory.\n"},
       {{"decrypt", path("damaged"), "--key-file", path("key.txt")}, 1, "damaged or truncated"},
       {{"encrypt", path("plain.bin"), "--key-file", path("wide-key.txt")}, 1, "only hold characters up to U+00FF"},
       {{"encrypt", path("plain.bin"), "--key-file", path("bad-key.txt")}, 1, "is not UTF-8 text"},
@@ -209,8 +212,7 @@ TEST_F(Cli, FileCommandErrors) {
       {{"encrypt", path("plain.bin"), "--key-file", path("bom-key.txt")}, 1, "The key is empty"},
       {{"encrypt", path("plain.bin"), "--key-file", path("long-key.txt")}, 1, "key too long"},
       {{"encrypt", path("plain.bin"), "--key-file", "/dev/zero"}, 1, "key too long"},
-      {{"encrypt", path("missing"), "--key-file", path("key.txt")}, 1, "\nNo such file or directory.\n"},
-      {{"encrypt", dir, "--key-file", path("key.txt")}, 1, "Could not open plaintext file.\nIs a directory.\n"},
+      {{"encrypt", dir, "--key-file", path("key.txt")}, 1, "encrypt: Could not open plaintext file: Is a directory.\n"},
       {{"encrypt", path("plain.bin")}, 2, "--key-file"},
       {{"encrypt", path("plain.bin"), "--key", "375"}, 2, "never taken from the command line"},
       {{"encrypt", "--key-file", path("key.txt")}, 2, "needs a FILE"},

@@ -14,7 +14,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Help text to roff: the usage lines are left out (the synopsis has them),
-# blank lines start paragraphs, indented lines are shown as typed.
+# blank lines start paragraphs, indented lines are shown as typed, and the
+# "Options:" list becomes tagged paragraphs (an option line "  -o, --output
+# PATH  text", its text continued on lines indented further).
 to_roff() {
   awk '
     function esc(s) {
@@ -22,42 +24,115 @@ to_roff() {
       if (s ~ /^[.\047]/) s = "\\&" s
       return s
     }
+    function option_tag(left,   n, parts, i, out, arg, sp) {
+      n = split(left, parts, ", ")
+      out = ""
+      for (i = 1; i <= n; i++) {
+        arg = ""
+        sp = index(parts[i], " ")
+        if (sp > 0) { arg = substr(parts[i], sp + 1); parts[i] = substr(parts[i], 1, sp - 1) }
+        out = out (i > 1 ? ", " : "") "\\fB" esc(parts[i]) "\\fR" (arg != "" ? " \\fI" esc(arg) "\\fR" : "")
+      }
+      return out
+    }
+    # Lines shown as typed, indented unless that would take them past the
+    # 80 columns of a terminal (7 columns of the page, 4 of the indent).
+    function flush_pre(   i) {
+      if (!pre) return
+      if (widest <= 69) print ".RS 4"
+      print ".nf"
+      for (i = 1; i <= n_pre; i++) print esc(held[i])
+      print ".fi"
+      if (widest <= 69) print ".RE"
+      pre = 0
+    }
+    function flush_option() {
+      if (tag == "") return
+      print ".TP"; print option_tag(tag); print esc(text)
+      tag = ""; text = ""
+    }
     /^Usage: / { usage = 1; next }
-    usage && /^ +[^ ]+ / && $1 ~ /^sorvex/ { next }
+    usage && /^ +[^ ]/ { next }
     { usage = 0 }
-    /^[ \t]*$/ { if (pre) { print ".fi"; print ".RE"; pre = 0 } para = 1; next }
+    /^Options:$/ {
+      flush_pre()
+      if (printed) print ".PP"
+      print "Options:"; options = 1; printed = 1; next
+    }
+    # An option line outside an "Options:" list starts one too.
+    !options && /^  --?[a-zA-Z0-9]/ && !pre {
+      if (printed) print ".PP"
+      options = 1
+    }
+    options && /^  [^ ]/ {
+      flush_option()
+      line = substr($0, 3)
+      if (match(line, /  +/)) { tag = substr(line, 1, RSTART - 1); text = substr(line, RSTART + RLENGTH) }
+      else { tag = line; text = "" }
+      next
+    }
+    options && /^   +[^ ]/ { s = $0; sub(/^ +/, "", s); text = text (text == "" ? "" : " ") s; next }
+    options { flush_option(); options = 0 }
+    # A list of "  - item" lines (items continued on lines indented by four)
+    # is filled as bullet paragraphs, so that it fits any page width.
+    /^  - / {
+      flush_pre()
+      s = $0; sub(/^  - /, "", s); print ".IP \\(bu 2"; print esc(s); list = 1; printed = 1; next
+    }
+    list && /^    [^ ]/ { s = $0; sub(/^ +/, "", s); print esc(s); next }
+    list { list = 0; print ".PP"; para = 0 }
+    /^[ \t]*$/ { flush_pre(); para = 1; next }
     /^  / {
-      if (!pre) { if (para && printed) print ".PP"; print ".RS 4"; print ".nf"; pre = 1; para = 0 }
-      sub(/^  /, ""); print esc($0); printed = 1; next
+      if (!pre) { if (para && printed) print ".PP"; pre = 1; para = 0; n_pre = 0; widest = 0 }
+      s = $0; sub(/^  /, "", s); held[++n_pre] = s; if (length(s) > widest) widest = length(s)
+      printed = 1; next
     }
     {
-      if (pre) { print ".fi"; print ".RE"; pre = 0; para = 1 }
+      if (pre) { flush_pre(); para = 1 }
       if (para && printed) print ".PP"
       para = 0; print esc($0); printed = 1
     }
-    END { if (pre) { print ".fi"; print ".RE" } }
+    END { flush_option(); flush_pre() }
   '
 }
 
-# The usage lines ("Usage: prog ARGS" and the "       prog ARGS" right after
-# it), without "Usage:".
+# The usage lines ("Usage: prog ARGS" and the "       prog ARGS" after it,
+# each with its continuation lines, which start with spaces and no program
+# name), without "Usage:", one line each.
 usage_raw() {
   awk '
-    /^Usage: / { usage = 1; sub(/^Usage: +/, "") }
-    usage && /^ +[^ ]+/ { sub(/^ +/, "") }
-    usage && $1 ~ /^sorvex/ { print; next }
-    { usage = 0 }
+    function out() { if (line != "") print line; line = "" }
+    /^Usage: / { usage = 1; out(); s = $0; sub(/^Usage: +/, "", s); line = s; next }
+    usage && /^ +[^ ]/ {
+      s = $0; sub(/^ +/, "", s)
+      if (s ~ /^sorvex/) { out(); line = s } else line = line " " s
+      next
+    }
+    { if (usage) out(); usage = 0 }
+    END { out() }
   '
 }
 
-# The usage lines as synopsis lines: the program and its command in bold.
+# The usage lines as synopsis paragraphs (.SY/.YS: the program and its
+# command in bold, the arguments filled with a hanging indent).
 usage_lines() {
   usage_raw | awk '
     function esc(s) { gsub(/\\/, "\\e", s); gsub(/-/, "\\-", s); return s }
     {
       head = $1; rest = substr($0, length($1) + 2)
       if (rest ~ /^[a-z]/) { head = head " " $2; rest = substr(rest, length($2) + 2) }
-      print "\\fB" esc(head) "\\fR " esc(rest)
+      # Spaces inside [...] and {...} do not break.
+      out = ""; depth = 0
+      for (i = 1; i <= length(rest); i++) {
+        c = substr(rest, i, 1)
+        if (c == "[" || c == "{") depth++
+        if (c == "]" || c == "}") depth--
+        out = out (c == " " && depth > 0 ? "\001" : c)
+      }
+      out = esc(out); gsub(/\001/, "\\ ", out)
+      print ".SY \"" esc(head) "\""
+      if (out != "") print out
+      print ".YS"
     }
   '
 }
@@ -87,9 +162,7 @@ sorvex-cli)
     usage_lines <"$work/help-$group" >>"$work/synopsis"
     {
       echo ".SS $(paste -sd, "$work/members-$group" | sed 's/,/, /g')"
-      echo ".nf"
       usage_lines <"$work/help-$group"
-      echo ".fi"
       echo ".PP"
       to_roff <"$work/help-$group"
     } >>"$work/commands"

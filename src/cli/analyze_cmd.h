@@ -3,10 +3,28 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-extern const char kAnalyzeHelp[];
-extern const char kAvalancheHelp[];
+#include "analysis/avalanche.h"
+#include "analysis/stream.h"
+#include "cli/command_line.h"
 
-int cmd_analyze(const std::vector<std::string>& args);
-int cmd_avalanche(const std::vector<std::string>& args);
+struct AnalyzeArgs {
+  std::string input, report_path;
+  bool have_input = false, json = false, have_report = false, quiet = false;
+  unsigned threads = 0;
+  analysis::StreamOptions options;
+};
+
+struct AvalancheArgs {
+  std::string form, report_path;
+  bool have_form = false, json = false, have_report = false, quiet = false;
+  analysis::AvalancheOptions options;
+};
+
+void declare_analyze(cli::CommandLine& line, AnalyzeArgs* args);
+void declare_avalanche(cli::CommandLine& line, AvalancheArgs* args);
+int run_analyze(AnalyzeArgs args);
+int run_avalanche(AvalancheArgs args);
+
+// The avalanche figures and the four matrices of counts as one JSON object.
+std::string avalanche_json(const analysis::AvalancheReport& report);

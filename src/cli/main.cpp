@@ -1,6 +1,6 @@
 // sorvex-cli: the bench's commands from a terminal, and tools for the
-// primitives. Every command runs the bench's own code; this file only parses
-// arguments and prints.
+// primitives. Every command runs the bench's own code; this file declares the
+// commands' command lines (cli/command_line.h) and prints.
 //
 // Exit status: 0 success, 1 the command failed, 2 the command line is wrong.
 #include <fcntl.h>
@@ -21,124 +21,25 @@
 #include "bench/self_tests.h"
 #include "bench/text.h"
 #include "bench/timing.h"
-#include "cli/tools.h"
 #include "bench/version.h"
 #include "cli/analyze_cmd.h"
-#include "cli/completion.h"
+#include "cli/command_line.h"
 #include "cli/evaluate_cmd.h"
 #include "cli/key_prompt.h"
 #include "cli/terminal_window.h"
+#include "cli/tools.h"
 #include "common/bytes.h"
+#include "common/threads.h"
+#include "core/tarnix_forms.h"
 #include "io/atomic_output.h"
+#include "io/progress.h"
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
+using cli::kFailed;
+using cli::kOk;
+using cli::kUsage;
 using Args = std::vector<std::string>;
-
-const char kMainHelp[] =
-    "Usage: sorvex-cli [--help] [--version] COMMAND [ARGS]\n"
-    "\n"
-    "The Sorvex cipher test bench from a terminal.\n"
-    "\n"
-    "Commands:\n"
-    "  selftest                 run the 22 start-up known-answer tests\n"
-    "  encrypt FILE             encrypt FILE into FILE_ENC\n"
-    "  decrypt FILE             decrypt FILE into FILE_DEC\n"
-    "  bulk FORM                encrypt 64 MiB (or more) of fixed plaintext for randomness tests\n"
-    "  speed TEST               time the cipher, its key setup, or AES\n"
-    "  hash NAME [FILE...]      hash files or standard input\n"
-    "  cipher NAME OP KEY BLOCK...  encrypt or decrypt single blocks\n"
-    "  analyze [FILE|-]         randomness statistics of a file or standard input\n"
-    "  avalanche FORM           avalanche of a form of the cipher, beside AES\n"
-    "  evaluate                 NIST's nine data categories over many keys, beside AES\n"
-    "  paths                    the implementations of each primitive and the one in use\n"
-    "\n"
-    "Run 'sorvex-cli COMMAND --help' for the options of a command.\n"
-    "Exit status: 0 success, 1 the command failed, 2 a wrong command line.\n";
-
-const char kSelftestHelp[] =
-    "Usage: sorvex-cli selftest\n"
-    "\n"
-    "Runs the known-answer tests of every hash function, every block cipher and\n"
-    "the Sorvex cipher in the bench's start-up order, one line per test. The first\n"
-    "failure prints its message and stops. Exit status 0 only when all pass.\n";
-
-const char kEncryptHelp[] =
-    "Usage: sorvex-cli encrypt FILE [--key-file PATH] [--empty-key] [--threads N]\n"
-    "       sorvex-cli decrypt FILE [--key-file PATH] [--threads N]\n"
-    "\n"
-    "Encrypts FILE into FILE_ENC, or decrypts FILE into FILE_DEC, with the chained\n"
-    "cascade of the Sorvex cipher, exactly as the bench's file buttons do. The key\n"
-    "is never taken from the command line: it is asked for without echo when\n"
-    "standard input is a terminal, or read from the first line of the key file\n"
-    "PATH (UTF-8, without its line end). The key may hold up to 127 characters,\n"
-    "each at most U+00FF; an empty key encrypts only with --empty-key.\n"
-    "\n"
-    "The start-up self-tests run first; when one fails, nothing is written. The\n"
-    "output is written to a temporary file in its folder and renamed over the\n"
-    "output name only when complete (owner-only), so a failure or an interrupt\n"
-    "leaves the previous file of that name as it was.\n"
-    "\n"
-    "Decryption runs on every core, or on N threads with --threads N. Encryption\n"
-    "chains each block to the one before; with two threads or more (the default\n"
-    "wherever two cores are free) a second thread makes the selectors ahead of\n"
-    "the chain, and --threads 1 keeps it on one core. The files are the same\n"
-    "whatever the thread count.\n";
-
-const char kBulkHelp[] =
-    "Usage: sorvex-cli bulk {cascade|var|cbc} [--output PATH|-] [--size BYTES] [--forever] [--threads N]\n"
-    "\n"
-    "Encrypts 64 MiB of fixed plaintext with the fixed, variable or chained\n"
-    "cascade under the bench's fixed key, as the bench's bulk buttons do. Without\n"
-    "--output the 67,108,864 bytes replace ~/rng_tests/sorvex.bin (the folder is\n"
-    "created when missing); --output PATH writes them to PATH, and --output -\n"
-    "to standard output, for example into a randomness tester:\n"
-    "\n"
-    "  sorvex-cli bulk cbc --output - | dieharder -g 200 -d 0\n"
-    "  sorvex-cli bulk cascade --forever --output - | dieharder -g 200 -a\n"
-    "\n"
-    "--size BYTES writes the first BYTES bytes of the same stream instead (K, M\n"
-    "and G multiply by 2^10, 2^20 and 2^30), --forever never stops. Past 2^32\n"
-    "blocks the counter plaintext carries the block number's upper half in its\n"
-    "bytes 4 to 7. The fixed and variable cascades run on every core, or on N\n"
-    "threads with --threads N; the chained one runs its stages on one core and,\n"
-    "with two threads or more, makes its selectors ahead on a second one (which\n"
-    "also writes the megabyte before). The bytes are the same whatever the\n"
-    "thread count.\n"
-    "\n"
-    "A regular output file is replaced only once the new one is complete; a FIFO\n"
-    "or device is written directly. Progress goes to standard error (for --size\n"
-    "and --forever, when that is not a terminal, once per GiB).\n";
-
-const char kSpeedHelp[] =
-    "Usage: sorvex-cli speed {cascade|var|cbc|keysetup|aes|aes-keysetup|all}\n"
-    "\n"
-    "  cascade       64 MiB through TARNIX_encrypt_cascade\n"
-    "  var           64 MiB through TARNIX_encrypt_max_var_cascade\n"
-    "  cbc           64 MiB through TARNIX_CBC_encrypt_cascade\n"
-    "  keysetup      1000 key setups at complexity 256, 100 at 65535\n"
-    "  aes           256 MiB through AES-256\n"
-    "  aes-keysetup  10,000,000 AES-256 key setups\n"
-    "  all           all of them in this order\n"
-    "\n"
-    "Results go to standard output, the waiting texts to standard error.\n";
-
-int usage_error(const std::string& command, const std::string& message) {
-  std::fprintf(stderr, "sorvex-cli%s%s: %s\n", command.empty() ? "" : " ", command.c_str(), message.c_str());
-  std::fprintf(stderr, "Try 'sorvex-cli %s--help'.\n", command.empty() ? "" : (command + " ").c_str());
-  return kUsage;
-}
-
-bool wants_help(const Args& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") return true;
-  }
-  return false;
-}
 
 std::string join(const std::vector<std::string>& names) {
   std::string text;
@@ -146,52 +47,19 @@ std::string join(const std::vector<std::string>& names) {
   return text;
 }
 
-// "--threads N": a thread count of 1 or more.
-bool parse_count(const std::string& text, unsigned* value) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *value = static_cast<unsigned>(std::stoul(text));
-  return *value > 0;
+int cli_usage_error(const std::string& command, const std::string& message) {
+  return cli::usage_error("sorvex-cli", command, message);
 }
 
-// "--size BYTES": a positive byte count with an optional K, M or G suffix.
-bool parse_size(const std::string& text, uint64_t* bytes) {
-  std::string digits = text;
-  unsigned shift = 0;
-  if (!digits.empty()) {
-    switch (digits.back()) {
-      case 'K': case 'k': shift = 10; break;
-      case 'M': case 'm': shift = 20; break;
-      case 'G': case 'g': shift = 30; break;
-      default: break;
-    }
-    if (shift > 0) digits.pop_back();
-  }
-  if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  const uint64_t number = std::stoull(digits);
-  if (number == 0 || number > (UINT64_MAX >> shift)) return false;
-  *bytes = number << shift;
-  return true;
-}
+const std::vector<std::string> kForms = {"cascade", "var", "cbc"};
+const std::vector<std::string> kSpeedTests = {"cascade", "var", "cbc", "keysetup", "aes", "aes-keysetup", "all"};
 
-// Takes an option with a value at args[*i] ("--name VALUE" or "--name=VALUE");
-// false when args[*i] is not that option. An empty value means it is missing.
-bool take_value(const Args& args, size_t* i, const std::string& name, std::string* value) {
-  const std::string& a = args[*i];
-  if (a == name) {
-    *value = *i + 1 < args.size() ? args[++*i] : "";
-    return true;
-  }
-  if (a.rfind(name + "=", 0) == 0) {
-    *value = a.substr(name.size() + 1);
-    return true;
-  }
-  return false;
-}
+cli::OptionSpec threads_option(const char* help) { return {"--threads", "N", help}; }
+const cli::OptionSpec kQuietOption{"-q,--quiet", "", "no progress line on standard error"};
 
 // ---- selftest
 
-int cmd_selftest(const Args& args) {
-  if (!args.empty()) return usage_error("selftest", "takes no arguments");
+int cmd_selftest() {
   TerminalWindow window;
   const bool passed = bench::run_self_tests(window, bench::startup_self_tests(), [](const bench::SelfTest& test, bool ok) {
     if (ok) std::printf("%s\n", bench::to_utf8(bench::self_test_passed_text(test)).c_str());
@@ -203,13 +71,18 @@ int cmd_selftest(const Args& args) {
 
 // ---- encrypt / decrypt
 
-// The key from the key file or the prompt, in `key` (reserved beforehand so
-// that it never moves). False after printing why.
-bool read_key(const std::string& command, bool have_key_file, const std::string& key_file, bool encrypting,
-              std::wstring* key) {
+struct FileArgs {
+  std::string file, key_file;
+  bool have_file = false, have_key_file = false, empty_key = false, key_given = false, quiet = false;
+  unsigned threads = 0;
+};
+
+// The key from the key file (standard input for "-") or the prompt, in `key`
+// (reserved beforehand so that it never moves). False after printing why.
+bool read_key(const std::string& command, const FileArgs& a, bool prompt, bool encrypting, std::wstring* key) {
   std::string error;
-  if (have_key_file) {
-    if (bench::read_key_file(key_file, key, &error)) return true;
+  if (!prompt) {
+    if (bench::read_key_file(a.key_file == "-" ? "/dev/stdin" : a.key_file, key, &error)) return true;
     std::fprintf(stderr, "sorvex-cli %s: %s\n", command.c_str(), error.c_str());
     return false;
   }
@@ -239,42 +112,21 @@ bool read_key(const std::string& command, bool have_key_file, const std::string&
   return ok;
 }
 
-int cmd_file(const std::string& command, const Args& args) {
-  std::string file, key_file, value;
-  bool have_file = false, have_key_file = false, allow_empty_key = false;
-  unsigned threads = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (take_value(args, &i, "--threads", &value)) {
-      if (!parse_count(value, &threads)) return usage_error(command, "--threads needs a count of 1 or more");
-    } else if (a == "--key-file") {
-      if (i + 1 >= args.size()) return usage_error(command, "--key-file needs a PATH");
-      key_file = args[++i];
-      have_key_file = true;
-    } else if (a.rfind("--key-file=", 0) == 0) {
-      key_file = a.substr(11);
-      have_key_file = true;
-    } else if (a == "--empty-key") {
-      allow_empty_key = true;
-    } else if (a == "--key" || a.rfind("--key=", 0) == 0) {
-      return usage_error(command,
-                         "the key is never taken from the command line (it would show in process lists and "
-                         "shell history); use --key-file PATH or type it at the prompt");
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      return usage_error(command, "unknown option '" + a + "'");
-    } else if (have_file) {
-      return usage_error(command, "takes one FILE");
-    } else {
-      file = a;
-      have_file = true;
-    }
+int cmd_file(const std::string& command, const FileArgs& a) {
+  if (a.key_given) {
+    return cli_usage_error(command,
+                           "the key is never taken from the command line (it would show in process lists and "
+                           "shell history); use --key-file PATH or type it at the prompt");
   }
-  if (!have_file) return usage_error(command, "needs a FILE");
-  if (!have_key_file && ::isatty(STDIN_FILENO) != 1) {
-    return usage_error(command, "standard input is not a terminal: give the key with --key-file PATH");
+  if (!a.have_file) return cli_usage_error(command, "needs a FILE");
+  const bool stdin_terminal = ::isatty(STDIN_FILENO) == 1;
+  // "--key-file -" on a terminal is the prompt, which hides the key.
+  const bool prompt = !a.have_key_file || (a.key_file == "-" && stdin_terminal);
+  if (prompt && !stdin_terminal) {
+    return cli_usage_error(command, "standard input is not a terminal: give the key with --key-file PATH");
   }
   std::wstring name;
-  if (!bench::from_utf8(file, &name)) {
+  if (!bench::from_utf8(a.file, &name)) {
     std::fprintf(stderr, "sorvex-cli %s: the file name is not valid UTF-8\n", command.c_str());
     return kFailed;
   }
@@ -285,6 +137,7 @@ int cmd_file(const std::string& command, const Args& args) {
   std::wstring failed_test;
   if (!bench::self_tests_pass(bench::startup_self_tests(), &failed_test)) {
     TerminalWindow window;
+    window.name_failures("sorvex-cli " + command);
     bench::refuse_file_command(window, failed_test);
     window.finish(false);
     return kFailed;
@@ -293,13 +146,14 @@ int cmd_file(const std::string& command, const Args& args) {
   const bench::KeyMaterialGuard guard;
   std::wstring key;
   key.reserve(bench::kMaxKeyLineBytes + 1);
-  if (!read_key(command, have_key_file, key_file, encrypting, &key)) return kFailed;
+  if (!read_key(command, a, prompt, encrypting, &key)) return kFailed;
 
-  TerminalWindow window;
+  TerminalWindow window(false, a.quiet);
+  window.name_failures("sorvex-cli " + command);
   std::wstring notes;
   const bench::FileResult result =
       bench::run_file_command(window, direction, name, &key, &notes,
-                              allow_empty_key ? bench::EmptyKey::Allowed : bench::EmptyKey::Refused, threads);
+                              a.empty_key ? bench::EmptyKey::Allowed : bench::EmptyKey::Refused, a.threads);
   bench::wipe_text(&key);
   const bool ok = result == bench::FileResult::Done;
   window.finish(ok);
@@ -315,68 +169,49 @@ int cmd_file(const std::string& command, const Args& args) {
 
 // ---- bulk
 
-bool parse_form(const std::string& word, TARNIX_FORM* form) {
-  return TARNIX_form_from_name(word.c_str(), form);
-}
-
-int cmd_bulk(const Args& args) {
-  std::string form_word, output, value;
-  bool have_form = false, have_output = false, have_size = false;
+struct BulkArgs {
+  std::string form, output;
+  bool have_form = false, have_output = false, have_size = false, forever = false, quiet = false;
   bench::BulkOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (take_value(args, &i, "--threads", &value)) {
-      if (!parse_count(value, &options.threads)) return usage_error("bulk", "--threads needs a count of 1 or more");
-    } else if (take_value(args, &i, "--size", &value)) {
-      if (!parse_size(value, &options.bytes)) {
-        return usage_error("bulk", "--size needs a positive number of bytes (K, M and G suffixes allowed)");
-      }
-      have_size = true;
-    } else if (a == "--forever") {
-      options.endless = true;
-    } else if (a == "--output" || a == "-o") {
-      if (i + 1 >= args.size()) return usage_error("bulk", "--output needs a PATH or -");
-      output = args[++i];
-      have_output = true;
-    } else if (a.rfind("--output=", 0) == 0) {
-      output = a.substr(9);
-      have_output = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage_error("bulk", "unknown option '" + a + "'");
-    } else if (have_form) {
-      return usage_error("bulk", "takes one FORM");
-    } else {
-      form_word = a;
-      have_form = true;
-    }
-  }
-  TARNIX_FORM form;
-  if (!have_form) return usage_error("bulk", "needs a FORM: cascade, var or cbc");
-  if (!parse_form(form_word, &form)) return usage_error("bulk", "unknown FORM '" + form_word + "' (cascade, var or cbc)");
-  if (have_output && output.empty()) return usage_error("bulk", "--output needs a PATH or -");
-  if (have_size && options.endless) return usage_error("bulk", "--size and --forever exclude each other");
-  // A long run into a log shows one progress line per GiB, not per MiB.
-  if ((have_size || options.endless) && ::isatty(STDERR_FILENO) != 1) options.progress_bytes = 1ull << 30;
+};
 
-  const bool to_stdout = have_output && output == "-";
+int cmd_bulk(BulkArgs a) {
+  TARNIX_FORM form;
+  if (!a.have_form) return cli_usage_error("bulk", "needs a FORM: cascade, var or cbc");
+  if (!TARNIX_form_from_name(a.form.c_str(), &form))
+    return cli_usage_error("bulk", "unknown FORM '" + a.form + "' (cascade, var or cbc)");
+  if (a.have_output && a.output.empty()) return cli_usage_error("bulk", "--output needs a PATH or -");
+  a.options.endless = a.forever;
+  if (a.have_size && a.forever) return cli_usage_error("bulk", "--size and --forever exclude each other");
+  // A long run into a log shows one progress line per GiB, not per MiB.
+  if ((a.have_size || a.forever) && ::isatty(STDERR_FILENO) != 1) a.options.progress_bytes = 1ull << 30;
+
+  const bool to_stdout = a.have_output && a.output == "-";
   if (to_stdout && ::isatty(STDOUT_FILENO) == 1) {
     std::fprintf(stderr, "sorvex-cli bulk: standard output is a terminal; pipe it into a program or use --output PATH\n");
     return kFailed;
   }
-  TerminalWindow window(to_stdout);
+  TerminalWindow window(to_stdout, a.quiet);
+  // On a terminal the bench's progress texts carry the share done, the rate
+  // and the time left.
+  window.measure_progress(io::kBytes, a.forever ? 0 : a.options.bytes);
   bool ok;
-  if (to_stdout) ok = bench::bulk_encrypt_to_fd(window, form, STDOUT_FILENO, L"standard output", options);
-  else if (have_output) ok = bench::bulk_encrypt_to_path(window, form, output, options);
-  else ok = bench::bulk_encrypt_command(window, form, options);
+  if (to_stdout) ok = bench::bulk_encrypt_to_fd(window, form, STDOUT_FILENO, L"standard output", a.options);
+  else if (a.have_output) ok = bench::bulk_encrypt_to_path(window, form, a.output, a.options);
+  else ok = bench::bulk_encrypt_command(window, form, a.options);
   window.finish(ok);
   return ok ? kOk : kFailed;
 }
 
 // ---- speed
 
-int cmd_speed(const Args& args) {
-  if (args.size() != 1) return usage_error("speed", "needs one TEST: cascade, var, cbc, keysetup, aes, aes-keysetup or all");
-  const std::string& test = args[0];
+struct SpeedArgs {
+  std::string test;
+  bool have_test = false, quiet = false;
+};
+
+int cmd_speed(const SpeedArgs& a) {
+  if (!a.have_test) return cli_usage_error("speed", "needs one TEST: cascade, var, cbc, keysetup, aes, aes-keysetup or all");
   const bench::TimingEnv env = bench::real_timing_env();
   using Run = bool (*)(bench::WindowOps&, const bench::TimingEnv&);
   struct Entry {
@@ -393,28 +228,33 @@ int cmd_speed(const Args& args) {
   };
   bool found = false, all_ok = true;
   for (const Entry& entry : entries) {
-    if (test != "all" && test != entry.name) continue;
+    if (a.test != "all" && a.test != entry.name) continue;
     found = true;
-    TerminalWindow window;
+    TerminalWindow window(false, a.quiet);
     const bool ok = entry.run(window, env);
     window.finish(ok);
     all_ok = all_ok && ok;
   }
-  if (!found) return usage_error("speed", "unknown TEST '" + test + "'");
+  if (!found) return cli_usage_error("speed", "unknown TEST '" + a.test + "'");
   return all_ok ? kOk : kFailed;
 }
 
 // ---- hash
 
-int cmd_hash(const Args& args) {
-  if (args.empty()) return usage_error("hash", "needs a NAME: " + join(cli::hash_names()));
-  const std::string& name = args[0];
-  if (!cli::make_hasher(name)) return usage_error("hash", "unknown NAME '" + name + "' (" + join(cli::hash_names()) + ")");
-  Args inputs(args.begin() + 1, args.end());
-  if (inputs.empty()) inputs.push_back("-");
+struct HashArgs {
+  std::string name;
+  bool have_name = false;
+  Args inputs;
+};
+
+int cmd_hash(HashArgs a) {
+  if (!a.have_name) return cli_usage_error("hash", "needs a NAME: " + join(cli::hash_names()));
+  if (!cli::make_hasher(a.name))
+    return cli_usage_error("hash", "unknown NAME '" + a.name + "' (" + join(cli::hash_names()) + ")");
+  if (a.inputs.empty()) a.inputs.push_back("-");
   int status = kOk;
-  for (const std::string& input : inputs) {
-    auto hasher = cli::make_hasher(name);
+  for (const std::string& input : a.inputs) {
+    auto hasher = cli::make_hasher(a.name);
     int fd = STDIN_FILENO;
     if (input != "-") {
       fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
@@ -442,17 +282,22 @@ int cmd_hash(const Args& args) {
 
 // ---- cipher
 
-int cmd_cipher(const Args& args) {
-  if (args.size() < 4) return usage_error("cipher", "needs NAME, encrypt or decrypt, KEYHEX and at least one BLOCKHEX");
-  const std::string& name = args[0];
-  const std::string& op = args[1];
-  if (cli::cipher_key_lengths(name).empty()) {
-    return usage_error("cipher", "unknown NAME '" + name + "' (" + join(cli::cipher_names()) + ")");
+struct CipherArgs {
+  std::string name, op, key;
+  Args blocks;
+  int given = 0;
+};
+
+int cmd_cipher(const CipherArgs& a) {
+  if (a.name.empty() || a.op.empty() || a.key.empty() || a.blocks.empty())
+    return cli_usage_error("cipher", "needs NAME, encrypt or decrypt, KEYHEX and at least one BLOCKHEX");
+  if (cli::cipher_key_lengths(a.name).empty()) {
+    return cli_usage_error("cipher", "unknown NAME '" + a.name + "' (" + join(cli::cipher_names()) + ")");
   }
-  if (op != "encrypt" && op != "decrypt") return usage_error("cipher", "the operation is encrypt or decrypt, not '" + op + "'");
-  const cli::CipherToolResult result =
-      cli::run_cipher_tool(name, op == "encrypt", args[2], Args(args.begin() + 3, args.end()));
-  if (!result.ok) return usage_error("cipher", result.error);
+  if (a.op != "encrypt" && a.op != "decrypt")
+    return cli_usage_error("cipher", "the operation is encrypt or decrypt, not '" + a.op + "'");
+  const cli::CipherToolResult result = cli::run_cipher_tool(a.name, a.op == "encrypt", a.key, a.blocks);
+  if (!result.ok) return cli_usage_error("cipher", result.error);
   for (const std::string& block : result.blocks) std::printf("%s\n", block.c_str());
   return kOk;
 }
@@ -471,62 +316,199 @@ void close_stdout_at_exit() {
   }
 }
 
+// The text after a help text's usage paragraph.
+std::string after_usage(const std::string& help) {
+  const std::string::size_type at = help.find("\n\n");
+  return at == std::string::npos ? help : help.substr(at + 2);
+}
+
+std::string version_text() {
+  const unsigned threads = sorvex::thread_count(0);
+  const bool from_env = sorvex::omp_threads_from_text(std::getenv("OMP_NUM_THREADS")) > 0;
+  return std::string("sorvex-cli ") + bench::version_string() + "\n" + bench::cpu_line() + "\nThreads: " +
+         std::to_string(threads) + " by default (" +
+         (from_env ? "OMP_NUM_THREADS" : "the CPUs this process may run on") + ")\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   io::prepare_process();
   std::atexit(close_stdout_at_exit);
-  if (argc < 2) {
-    std::fputs(kMainHelp, stderr);
+  using cli::Completes;
+  cli::CommandLine line("sorvex-cli", "The Sorvex cipher test bench from a terminal.",
+                        "Run 'sorvex-cli COMMAND --help' for the options of a command.\n"
+                        "Exit status: 0 success, 1 the command failed, 2 a wrong command line.\n");
+
+  line.command("selftest", "", "run the 22 start-up known-answer tests",
+               "Runs the known-answer tests of every hash function, every block cipher and\n"
+               "the Sorvex cipher in the bench's start-up order, one line per test. The first\n"
+               "failure prints its message and stops. Exit status 0 only when all pass.\n");
+
+  const std::string file_help =
+      "Encrypts FILE into FILE_ENC, or decrypts FILE into FILE_DEC, with the chained\n"
+      "cascade of the Sorvex cipher, exactly as the bench's file buttons do. The key\n"
+      "is never taken from the command line: it is asked for without echo when\n"
+      "standard input is a terminal, or read from the first line of the key file\n"
+      "PATH (UTF-8, without its line end; '-' reads that line from standard input).\n"
+      "The key may hold up to 127 characters, each at most U+00FF; an empty key\n"
+      "encrypts only with --empty-key.\n"
+      "\n"
+      "The start-up self-tests run first; when one fails, nothing is written. The\n"
+      "output is written to a temporary file in its folder and renamed over the\n"
+      "output name only when complete (owner-only), so a failure or an interrupt\n"
+      "leaves the previous file of that name as it was.\n"
+      "\n"
+      "Decryption runs on every CPU the process may use (OMP_NUM_THREADS sets\n"
+      "another count), or on N threads with --threads N. Encryption chains each\n"
+      "block to the one before; with two threads or more a second thread makes the\n"
+      "selectors ahead of the chain, and --threads 1 keeps it on one core. The files\n"
+      "are the same whatever the thread count.\n";
+  FileArgs encrypt_args, decrypt_args;
+  for (auto* pair : {&encrypt_args, &decrypt_args}) {
+    FileArgs& a = *pair;
+    const bool enc = &a == &encrypt_args;
+    auto b = line.command(enc ? "encrypt" : "decrypt", "FILE",
+                          enc ? "encrypt FILE into FILE_ENC" : "decrypt FILE into FILE_DEC", file_help,
+                          {"encrypt", "decrypt"});
+    b.positional({"FILE", Completes::Files}, &a.file, &a.have_file)
+        .text({"--key-file", "PATH|-", "read the key from the first line of PATH (- for standard input)",
+               Completes::Files},
+              &a.key_file, &a.have_key_file);
+    if (enc) b.flag({"--empty-key", "", "allow encrypting under the empty key"}, &a.empty_key);
+    b.value(threads_option("threads of the work (default: every CPU the process may use)"),
+            [&a](const std::string& v) { return cli::parse_threads(v, &a.threads); }, cli::threads_refusal())
+        .flag(kQuietOption, &a.quiet)
+        .value({"--key", "KEY", "", Completes::Nothing, {}, true},
+               [&a](const std::string&) { return a.key_given = true; }, "");
+  }
+
+  BulkArgs bulk;
+  line.command("bulk", "FORM", "encrypt 64 MiB (or more) of fixed plaintext for randomness tests",
+               "Encrypts 64 MiB of fixed plaintext with the fixed, variable or chained\n"
+               "cascade under the bench's fixed key, as the bench's bulk buttons do. Without\n"
+               "--output the 67,108,864 bytes replace ~/rng_tests/sorvex.bin (the folder is\n"
+               "created when missing); --output PATH writes them to PATH, and --output -\n"
+               "to standard output, for example into a randomness tester:\n"
+               "\n"
+               "  sorvex-cli bulk cbc --output - | dieharder -g 200 -d 0\n"
+               "  sorvex-cli bulk cascade --forever -o - | dieharder -g 200 -a\n"
+               "\n"
+               "--size BYTES writes the first BYTES bytes of the same stream instead (K, M\n"
+               "and G multiply by 2^10, 2^20 and 2^30), --forever never stops. Past 2^32\n"
+               "blocks the counter plaintext carries the block number's upper half in its\n"
+               "bytes 4 to 7. The fixed and variable cascades run on every CPU the process\n"
+               "may use, or on N threads with --threads N; the chained one runs its stages\n"
+               "on one core and, with two threads or more, makes its selectors ahead on a\n"
+               "second one (which also writes the megabyte before). The bytes are the same\n"
+               "whatever the thread count.\n"
+               "\n"
+               "A regular output file is replaced only once the new one is complete; a FIFO\n"
+               "or device is written directly. Progress goes to standard error (on a\n"
+               "terminal with the share done, the rate and the time left; otherwise one\n"
+               "line per MiB, or for --size and --forever once per GiB).\n")
+      .positional({"FORM", Completes::Words, kForms, true}, &bulk.form, &bulk.have_form)
+      .text({"-o,--output", "PATH|-", "write the bytes to PATH, or to standard output for -", Completes::Files},
+            &bulk.output, &bulk.have_output)
+      .value({"--size", "BYTES", "write the first BYTES bytes of the stream (K, M, G suffixes)"},
+             [&bulk](const std::string& v) { return bulk.have_size = cli::parse_size(v, &bulk.options.bytes); },
+             "--size needs a positive number of bytes (K, M and G suffixes allowed)")
+      .flag({"--forever", "", "never stop (into a pipe or device)"}, &bulk.forever)
+      .value(threads_option("threads of the fixed and variable cascades"),
+             [&bulk](const std::string& v) { return cli::parse_threads(v, &bulk.options.threads); },
+             cli::threads_refusal())
+      .flag(kQuietOption, &bulk.quiet);
+
+  SpeedArgs speed;
+  line.command("speed", "TEST", "time the cipher, its key setup, or AES",
+               "  cascade       64 MiB through TARNIX_encrypt_cascade\n"
+               "  var           64 MiB through TARNIX_encrypt_max_var_cascade\n"
+               "  cbc           64 MiB through TARNIX_CBC_encrypt_cascade\n"
+               "  keysetup      1000 key setups at complexity 256, 100 at 65535\n"
+               "  aes           256 MiB through AES-256\n"
+               "  aes-keysetup  10,000,000 AES-256 key setups\n"
+               "  all           all of them in this order\n"
+               "\n"
+               "Results go to standard output, the waiting texts to standard error.\n")
+      .positional({"TEST", Completes::Words, kSpeedTests, true}, &speed.test, &speed.have_test)
+      .flag(kQuietOption, &speed.quiet);
+
+  HashArgs hash;
+  line.command("hash", "NAME [FILE...]", "hash files or standard input", cli::hash_tool_help())
+      .positional({"NAME", Completes::Words, cli::hash_names()}, &hash.name, &hash.have_name)
+      .positionals({"FILE", Completes::Files, {}, false, true}, &hash.inputs);
+
+  CipherArgs cipher;
+  line.command("cipher", "NAME OP KEY BLOCK...", "encrypt or decrypt single blocks", cli::cipher_tool_help())
+      .positional({"NAME", Completes::Words, cli::cipher_names()}, &cipher.name)
+      .positional({"OP", Completes::Words, {"encrypt", "decrypt"}, true}, &cipher.op)
+      .positional({"KEYHEX"}, &cipher.key)
+      .positionals({"BLOCKHEX"}, &cipher.blocks);
+
+  AnalyzeArgs analyze;
+  declare_analyze(line, &analyze);
+  AvalancheArgs avalanche;
+  declare_avalanche(line, &avalanche);
+
+  std::vector<std::string> evaluate_words;
+  line.own_parser_command("evaluate", "NIST's nine data categories over many keys, beside AES", kEvaluateCmdHelp,
+                          &evaluate_words);
+
+  line.command("paths", "", "the implementations of each primitive and the one in use",
+               after_usage(bench::kPathsHelp));
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(line.main_help().c_str(), stderr);
     return kUsage;
   }
-  const std::string command = argv[1];
-  const Args args(argv + 2, argv + argc);
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kMainHelp, stdout);
+  // Hidden: the shell completion script asks for the candidates of a word.
+  if (args[0] == "--complete") {
+    std::fputs(line.completions(Args(args.begin() + 1, args.end())).c_str(), stdout);
     return kOk;
   }
-  if (command == "--version") {
-    std::printf("sorvex-cli %s\n%s\n", bench::version_string(), bench::cpu_line().c_str());
-    return kOk;
+  // --help anywhere before "--" shows the help of the command, if any.
+  const cli::CommandSpec* named = nullptr;
+  bool named_first = false;
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (!named && !named_first && a.size() > 0 && a[0] != '-') {
+      named = line.find(a);
+      named_first = true;
+      if (a == "help") {
+        std::fputs(line.main_help().c_str(), stdout);
+        return kOk;
+      }
+    }
+    if (a == "--help" || a == "-h") {
+      if (named_first && !named) break;  // an unknown command: said below
+      std::fputs((named ? line.help(*named) : line.main_help()).c_str(), stdout);
+      return kOk;
+    }
+    if (a == "--version" && !named_first) {
+      std::fputs(version_text().c_str(), stdout);
+      return kOk;
+    }
   }
+  int status = kOk;
+  const cli::CommandSpec* command = line.parse(argc, argv, &status);
+  if (command == nullptr) return status;
+
   std::string refusal;
   if (!bench::path_settings_ok(&refusal)) {
     std::fprintf(stderr, "sorvex-cli: %s\n", refusal.c_str());
     return kUsage;
   }
-  struct Command {
-    const char* name;
-    const char* help;
-  };
-  static const Command commands[] = {
-      {"selftest", kSelftestHelp}, {"encrypt", kEncryptHelp}, {"decrypt", kEncryptHelp}, {"bulk", kBulkHelp},
-      {"speed", kSpeedHelp},       {"hash", cli::hash_tool_help().c_str()}, {"cipher", cli::cipher_tool_help().c_str()},
-      {"analyze", kAnalyzeHelp},   {"avalanche", kAvalancheHelp},
-      {"paths", bench::kPathsHelp},
-      {"evaluate", kEvaluateCmdHelp},
-  };
-  // Hidden: the shell completion script asks for the candidates of a word.
-  if (command == "--complete") {
-    print_completions(kMainHelp, commands, args);
-    return kOk;
-  }
-  for (const Command& c : commands) {
-    if (command != c.name) continue;
-    if (wants_help(args)) {
-      std::fputs(c.help, stdout);
-      return kOk;
-    }
-    if (command == "selftest") return cmd_selftest(args);
-    if (command == "encrypt" || command == "decrypt") return cmd_file(command, args);
-    if (command == "bulk") return cmd_bulk(args);
-    if (command == "speed") return cmd_speed(args);
-    if (command == "hash") return cmd_hash(args);
-    if (command == "analyze") return cmd_analyze(args);
-    if (command == "avalanche") return cmd_avalanche(args);
-    if (command == "evaluate") return cmd_evaluate(args);
-    if (command == "paths") return std::fputs(bench::paths_report().c_str(), stdout) < 0 ? kFailed : kOk;
-    return cmd_cipher(args);
-  }
-  return usage_error("", "unknown command '" + command + "'");
+  const std::string& name = command->name;
+  if (name == "selftest") return cmd_selftest();
+  if (name == "encrypt") return cmd_file(name, encrypt_args);
+  if (name == "decrypt") return cmd_file(name, decrypt_args);
+  if (name == "bulk") return cmd_bulk(bulk);
+  if (name == "speed") return cmd_speed(speed);
+  if (name == "hash") return cmd_hash(hash);
+  if (name == "cipher") return cmd_cipher(cipher);
+  if (name == "analyze") return run_analyze(analyze);
+  if (name == "avalanche") return run_avalanche(avalanche);
+  if (name == "evaluate") return cmd_evaluate(evaluate_words);
+  return std::fputs(bench::paths_report().c_str(), stdout) < 0 ? kFailed : kOk;
 }

@@ -174,8 +174,7 @@ const std::string& hash_tool_help() {
       names += tool.name;
       if (*tool.note != '\0') names += std::string(" (") + tool.note + ")";
     }
-    return "Usage: sorvex-cli hash NAME [FILE...]\n\n" +
-           wrap_words("Prints 'hexdigest  name' for each FILE, or for standard input when no FILE or '-' is given. "
+    return wrap_words("Prints 'hexdigest  name' for each FILE, or for standard input when no FILE or '-' is given. "
                       "NAME is one of " + names + ". Digests are in the byte order of the self-tests.",
                       76);
   }();
@@ -357,20 +356,20 @@ std::string cipher_key_lengths(const std::string& name) {
 const std::string& cipher_tool_help() {
   static const std::string help = [] {
     std::string text =
-        "Usage: sorvex-cli cipher NAME {encrypt|decrypt} KEYHEX BLOCKHEX...\n"
-        "\n"
         "Encrypts or decrypts each 16-byte block (32 hex digits) under the key and\n"
         "prints one hex block per line. Key lengths in bytes:\n";
-    // Four columns, each as wide as its widest cell.
+    // Two columns, each as wide as its widest cell (narrow enough for the
+    // manual page's indent too).
+    constexpr size_t kColumns = 2;
     std::vector<std::string> cells;
     for (const CipherTool& tool : cipher_table()) cells.push_back(std::string(tool.name) + " " + join_lengths(tool.key_bytes));
-    size_t width[4] = {};
-    for (size_t i = 0; i < cells.size(); ++i) width[i % 4] = std::max(width[i % 4], cells[i].size());
-    for (size_t i = 0; i < cells.size(); i += 4) {
+    size_t width[kColumns] = {};
+    for (size_t i = 0; i < cells.size(); ++i) width[i % kColumns] = std::max(width[i % kColumns], cells[i].size());
+    for (size_t i = 0; i < cells.size(); i += kColumns) {
       std::string line = " ";
-      for (size_t j = i; j < cells.size() && j < i + 4; ++j) {
+      for (size_t j = i; j < cells.size() && j < i + kColumns; ++j) {
         line += " " + cells[j];
-        if (j + 1 < i + 4 && j + 1 < cells.size()) line += std::string(width[j % 4] - cells[j].size() + 1, ' ');
+        if (j + 1 < i + kColumns && j + 1 < cells.size()) line += std::string(width[j % kColumns] - cells[j].size() + 1, ' ');
       }
       text += line + "\n";
     }

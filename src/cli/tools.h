@@ -16,7 +16,8 @@ namespace cli {
 // tiger160, tiger (192 bits), haval160, haval256 (3 passes), whirlpool.
 const std::vector<std::string>& hash_names();
 
-// The help text of the hash tool, naming every hash function it has.
+// The help text of the hash tool after its usage line, naming every hash
+// function it has.
 const std::string& hash_tool_help();
 
 class Hasher {
@@ -40,7 +41,8 @@ const std::vector<std::string>& cipher_names();
 // "16, 24 or 32" and so on: the key lengths in bytes that a cipher takes.
 std::string cipher_key_lengths(const std::string& name);
 
-// The help text of the cipher tool, with every cipher's key lengths.
+// The help text of the cipher tool after its usage line, with every cipher's
+// key lengths.
 const std::string& cipher_tool_help();
 
 struct CipherToolResult {

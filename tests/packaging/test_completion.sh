@@ -45,6 +45,20 @@ check "--version" --v
 check "$dir/plain.bin" bulk cbc --output "$dir/pl"
 check "$dir/other.txt" hash sha256 "$dir/o"
 check "" cipher aes encrypt 00
+# Only options the command takes (the help's prose mentions others), values
+# after "--output=" written whole or split at the "=" as bash does, and
+# nothing refused is offered.
+check "" analyze --o
+check "--output" bulk cbc --ou
+check "--output=$dir/plain.bin" bulk cbc "--output=$dir/pl"
+check "$dir/plain.bin" bulk cbc --output = "$dir/pl"
+check "$dir/plain.bin" bulk cbc -o "$dir/pl"
+check "--key-file" decrypt x.bin --ke
+check "cascade cbc" avalanche c
+check "--seed" avalanche cbc --se
+check "$dir/plain.bin" analyze "$dir/pl"
+check "cascade cbc" bulk --threads 2 c
+check "" paths ""
 
 # Every command of the help, and every hash name that the hash command accepts.
 commands=$("$cli" --help | awk '/^Commands:/ { on = 1; next } on && /^$/ { exit } on { print $1 }' | sort | paste -sd' ')

@@ -2,7 +2,8 @@
 # Renders each manual page with man -l and checks that groff and man say
 # nothing, that the page has the usual sections, and that it names every
 # command and option of the program's own help (the program's help and every
-# command's help).
+# command's help), every usage line of those helps whole, and that no line is
+# wider than the 80 columns it is rendered for.
 #
 #   test_man.sh PAGE.1 PROGRAM [PAGE.1 PROGRAM ...]
 #   (PROGRAM "-" for a page whose program has no help of its own)
@@ -28,6 +29,8 @@ while [ $# -ge 2 ]; do
   for word in SORVEX_NO_HW SORVEX_PATHS; do
     grep -q "^       $word" <<<"$text" || fail "$name: ENVIRONMENT does not describe $word"
   done
+  long=$(awk 'length > 80' <<<"$text" | wc -l)
+  [ "$long" -eq 0 ] && : || fail "$name: $long lines wider than 80 columns: $(awk 'length > 80' <<<"$text" | head -3)"
   [ "$program" = - ] && continue
 
   help=$("$program" --help)
@@ -36,6 +39,17 @@ while [ $# -ge 2 ]; do
     grep -qE "^   (.*, )?$command(,|$)" <<<"$text" || fail "$name: COMMANDS has no section for $command"
     help+=$'\n'$("$program" "$command" --help)
   done
+  # Each usage line (joined with its continuation lines) shows whole.
+  flat=$(tr -s ' \n' '  ' <<<"$text")
+  while IFS= read -r usage; do
+    [ -n "$usage" ] || continue
+    grep -qF -- "$usage" <<<"$flat" || fail "$name: no synopsis line '$usage'"
+  done < <(awk '
+      function out() { if (line != "") print line; line = "" }
+      /^Usage: / { usage = 1; out(); line = $0; sub(/^Usage: +/, "", line); next }
+      usage && /^ +[^ ]/ { s = $0; sub(/^ +/, "", s); if (s ~ /^sorvex/) { out(); line = s } else line = line " " s; next }
+      { if (usage) out(); usage = 0 }
+      END { out() }' <<<"$help" | grep -v 'Google Benchmark' | tr -s ' ')
   for option in $(grep -oE -- '(^|[ [])--[a-z][a-z0-9_-]*' <<<"$help" | tr -d ' [' | sort -u); do
     grep -qF -- "$option" <<<"$text" || fail "$name: does not name $option"
   done
