@@ -313,6 +313,34 @@ TEST(EvaluationShards, MergeGivesTheOneRunAndRefusesWhatIsNotOneRun) {
   EXPECT_FALSE(merge_shards({texts[0], "{\"evaluation_shard\": 3"}, names, fake_battery(), &m, &reason));
 }
 
+// A results file read back gives the same results; a shard, a truncated
+// file or one of another battery is refused with a reason.
+TEST(EvaluationOutput, ResultsReadBackFromTheirJson) {
+  const Parameters p = tiny();
+  Results r;
+  const std::string json = run_json(p, 2, &r);
+  Results back;
+  std::string reason;
+  ASSERT_TRUE(results_from_json(json, fake_battery(), &back, &reason)) << reason;
+  EXPECT_EQ(results_json(back, fake_battery()), json);
+  EXPECT_EQ(results_table(back, fake_battery()), results_table(r, fake_battery()));
+
+  Battery other = fake_battery();
+  other.name = "another";
+  const struct {
+    std::string text;
+    const Battery* battery;
+    const char* why;
+  } cases[] = {{json.substr(0, json.size() / 2), &fake_battery(), "not a JSON document"},
+               {shard_json(r, fake_battery(), 0, 1), &fake_battery(), "not the results"},
+               {json, &other, "another battery"}};
+  for (const auto& c : cases) {
+    Results m;
+    EXPECT_FALSE(results_from_json(c.text, *c.battery, &m, &reason)) << c.why;
+    EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+  }
+}
+
 class EvaluationJournal : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -205,7 +205,7 @@ std::string svg_p_value_histogram(const NistSummary& summary) {
   for (int i = 0; i < 10; ++i) c.values.push_back(summary.bins[i]);
   c.expected = static_cast<double>(summary.applicable) / 10.0;
   c.x_label = "p-value";
-  c.y_label = "count (sequences)";
+  c.y_label = "count (p-values)";
   for (int k = 0; k <= 10; ++k) c.x_ticks.emplace_back(k / 10.0, k == 0 ? "0" : k == 10 ? "1" : format("0.%d", k));
   return bar_chart(c);
 }

@@ -591,6 +591,74 @@ bool merge_shards(const std::vector<std::string>& texts, const std::vector<std::
   return true;
 }
 
+bool results_from_json(const std::string& text, const Battery& battery, Results* results, std::string* reason) {
+  JValue doc;
+  if (!JReader(text).document(&doc) || doc.type != JValue::Object) {
+    *reason = "not a JSON document";
+    return false;
+  }
+  const JValue* parameters = doc.get("parameters");
+  const JValue* categories = doc.get("categories");
+  if (!doc.get("evaluation") || !parameters || !categories || categories->type != JValue::Array) {
+    *reason = "not the results of an evaluation (written with --json FILE)";
+    return false;
+  }
+  Parameters p;
+  std::string why;
+  if (!parameters_of(parameters, &p) || !parameters_valid(p, &why)) {
+    *reason = "its parameters cannot be read" + (why.empty() ? std::string() : ": " + why);
+    return false;
+  }
+  const JValue* name = parameters->get("battery");
+  uint64_t count = 0;
+  if (!name || name->type != JValue::String || name->text != battery.name ||
+      !unsigned_of(parameters->get("statistics_per_sequence"), &count) || count != battery.statistics.size()) {
+    *reason = "made with another battery than " + battery.name + format(" of %zu statistics", battery.statistics.size());
+    return false;
+  }
+  results->reset(p, battery.statistics.size());
+  for (const JValue& c : categories->items) {
+    uint64_t number = 0;
+    const JValue* cipher = c.get("cipher");
+    const JValue* stats = c.get("statistics");
+    size_t q = results->parts.size();
+    if (unsigned_of(c.get("number"), &number) && cipher && cipher->type == JValue::String) {
+      for (size_t k = 0; k < results->parts.size(); ++k)
+        if (results->parts[k].category == number && cipher->text == cipher_name(results->parts[k].cipher)) q = k;
+    }
+    if (q == results->parts.size() || !stats || stats->type != JValue::Array ||
+        stats->items.size() != results->statistics) {
+      *reason = "a damaged or foreign category record";
+      return false;
+    }
+    const uint64_t sequences = results->parts[q].sequences;
+    for (size_t k = 0; k < results->statistics; ++k) {
+      const JValue* pv = stats->items[k].get("p_values");
+      if (!pv || pv->type != JValue::Array || pv->items.size() != sequences) {
+        *reason = format("category %u %s: a statistic without its %llu p-values", results->parts[q].category,
+                         cipher_name(results->parts[q].cipher), static_cast<unsigned long long>(sequences));
+        return false;
+      }
+      for (uint64_t s = 0; s < sequences; ++s) {
+        const JValue& v = pv->items[s];
+        if (v.type != JValue::Number && v.type != JValue::Null) {
+          *reason = "a p-value that is not a number";
+          return false;
+        }
+        results->p_values[q][s * results->statistics + k] = v.type == JValue::Number ? std::strtod(v.text.c_str(), nullptr) : NAN;
+      }
+    }
+    results->have[q].assign(sequences, true);
+  }
+  for (size_t q = 0; q < results->parts.size(); ++q) {
+    if (results->parts[q].sequences > 0 && !results->have[q][0]) {
+      *reason = format("category %u %s is missing", results->parts[q].category, cipher_name(results->parts[q].cipher));
+      return false;
+    }
+  }
+  return true;
+}
+
 // ---- journal
 
 namespace {

@@ -41,6 +41,11 @@ std::string shard_json(const Results& results, const Battery& battery, unsigned 
 bool merge_shards(const std::vector<std::string>& texts, const std::vector<std::string>& names,
                   const Battery& battery, Results* results, std::string* reason);
 
+// Reads the results JSON of a complete run (results_json) back, its p-values
+// judged again by `battery`; false with a reason when the text is not such a
+// file, was made with another battery, or lacks a part or a p-value.
+bool results_from_json(const std::string& text, const Battery& battery, Results* results, std::string* reason);
+
 // The text that identifies a run: parameters, seed, version and battery.
 std::string run_identity(const Parameters& p, const Battery& battery);
 

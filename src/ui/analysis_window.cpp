@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -36,6 +38,9 @@
 #include "analysis/stream_text.h"
 #include "analysis/svg.h"
 #include "bench/bulk.h"
+#include "common/threads.h"
+#include "evaluation/battery.h"
+#include "evaluation/output.h"
 #include "io/atomic_output.h"
 #include "ui/file_drop.h"
 
@@ -109,6 +114,21 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   source->addWidget(form_combo_, 1, 1);
   source->addWidget(samples_spin_, 1, 2);
   source->addWidget(complexity_spin_, 1, 3);
+  evaluation_choice_ = new QRadioButton(QStringLiteral("&Evaluation"), this);
+  evaluation_combo_ = new QComboBox(this);
+  evaluation_combo_->addItems({QStringLiteral("quick preset run"), QStringLiteral("JSON result")});
+  json_edit_ = new QLineEdit(this);
+  json_edit_->setPlaceholderText(QStringLiteral("result of sorvex-cli evaluate --json FILE"));
+  open_button_ = new QPushButton(QStringLiteral("&Open..."), this);
+  connect(open_button_, &QPushButton::clicked, this, [this] {
+    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Evaluation result"), json_edit_->text(),
+                                                      QStringLiteral("JSON (*.json);;All files (*)"));
+    if (!name.isEmpty()) json_edit_->setText(name);
+  });
+  source->addWidget(evaluation_choice_, 2, 0);
+  source->addWidget(evaluation_combo_, 2, 1);
+  source->addWidget(json_edit_, 2, 2, 1, 2);
+  source->addWidget(open_button_, 2, 4);
   layout->addLayout(source);
 
   auto* controls = new QHBoxLayout;
@@ -153,6 +173,9 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(save_button_, &QPushButton::clicked, this, &AnalysisWindow::save_report);
   const auto changed = [this] { update_controls(); };
   connect(file_choice_, &QRadioButton::toggled, this, changed);
+  connect(evaluation_choice_, &QRadioButton::toggled, this, changed);
+  connect(evaluation_combo_, &QComboBox::currentIndexChanged, this, changed);
+  connect(json_edit_, &QLineEdit::textChanged, this, changed);
   connect(file_edit_, &QLineEdit::textChanged, this, changed);
   connect(form_combo_, &QComboBox::currentIndexChanged, this, changed);
   connect(samples_spin_, &QSpinBox::valueChanged, this, changed);
@@ -172,6 +195,10 @@ AnalysisWindow::~AnalysisWindow() {
 
 QString AnalysisWindow::inputs_on_screen() const {
   if (file_choice_->isChecked()) return QStringLiteral("file ") + file_edit_->text();
+  if (evaluation_choice_->isChecked()) {
+    if (evaluation_combo_->currentIndex() == 1) return QStringLiteral("evaluation result ") + json_edit_->text();
+    return QStringLiteral("evaluation %1 %2").arg(form_combo_->currentIndex()).arg(complexity_spin_->value());
+  }
   return QStringLiteral("cipher %1 %2 %3")
       .arg(form_combo_->currentIndex())
       .arg(samples_spin_->value())
@@ -180,14 +207,20 @@ QString AnalysisWindow::inputs_on_screen() const {
 
 void AnalysisWindow::update_controls() {
   const bool idle = worker_ == nullptr;
-  const bool file = file_choice_->isChecked();
+  const bool file = file_choice_->isChecked(), cipher = cipher_choice_->isChecked();
+  const bool evaluation = evaluation_choice_->isChecked(), json = evaluation && evaluation_combo_->currentIndex() == 1;
   file_choice_->setEnabled(idle);
   cipher_choice_->setEnabled(idle);
+  evaluation_choice_->setEnabled(idle);
   file_edit_->setEnabled(idle && file);
   browse_button_->setEnabled(idle && file);
-  form_combo_->setEnabled(idle && !file);
-  samples_spin_->setEnabled(idle && !file);
-  complexity_spin_->setEnabled(idle && !file);
+  // The quick preset run evaluates the chosen form at the chosen complexity.
+  form_combo_->setEnabled(idle && (cipher || (evaluation && !json)));
+  samples_spin_->setEnabled(idle && cipher);
+  complexity_spin_->setEnabled(idle && (cipher || (evaluation && !json)));
+  evaluation_combo_->setEnabled(idle && evaluation);
+  json_edit_->setEnabled(idle && json);
+  open_button_->setEnabled(idle && json);
   run_button_->setEnabled(idle);
   cancel_button_->setEnabled(!idle);
   save_button_->setEnabled(idle && !report_html_.empty() && report_inputs_ == inputs_on_screen());
@@ -257,6 +290,53 @@ void AnalysisWindow::run() {
       QMetaObject::invokeMethod(
           this, [this, result, error, report, path] { finish_stream(result, error, report, path); },
           Qt::QueuedConnection);
+    });
+  } else if (evaluation_choice_->isChecked() && evaluation_combo_->currentIndex() == 1) {
+    const std::string path = json_edit_->text().toStdString();
+    status_->setText(QStringLiteral("Reading the evaluation result %1 ...").arg(json_edit_->text()));
+    thread = QThread::create([this, path] {
+      std::shared_ptr<evaluation::Results> results;
+      QString error;
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (!in || path.empty()) {
+        error = QStringLiteral("Cannot read %1: %2")
+                    .arg(QString::fromStdString(path), QString::fromUtf8(std::strerror(errno ? errno : ENOENT)));
+      } else {
+        results = std::make_shared<evaluation::Results>();
+        std::string reason;
+        if (!evaluation::results_from_json(text.str(), evaluation::nist_battery(), results.get(), &reason)) {
+          error = QStringLiteral("Cannot show %1: %2").arg(QString::fromStdString(path), QString::fromStdString(reason));
+          results.reset();
+        }
+      }
+      QMetaObject::invokeMethod(
+          this, [this, results, error] { finish_evaluation(results, error); }, Qt::QueuedConnection);
+    });
+  } else if (evaluation_choice_->isChecked()) {
+    evaluation::Parameters p = quick_;
+    p.form = TARNIX_FORMS[std::max(0, form_combo_->currentIndex())];
+    p.complexity = static_cast<uint32_t>(complexity_spin_->value());
+    status_->setText(QStringLiteral("Evaluating %1 (quick preset) ...").arg(form_combo_->currentText()));
+    thread = QThread::create([this, p, cancel] {
+      const evaluation::Battery& battery = evaluation::nist_battery();
+      auto results = std::make_shared<evaluation::Results>();
+      results->reset(p, battery.statistics.size());
+      evaluation::RunOptions options;
+      options.threads = sorvex::thread_count();
+      options.stop = cancel.get();
+      options.progress = [this](uint64_t, uint64_t, double work_done) {
+        const int percent = static_cast<int>(std::min(1.0, std::max(0.0, work_done)) * 100);
+        QMetaObject::invokeMethod(this, [this, percent] { progress_->setValue(percent); }, Qt::QueuedConnection);
+      };
+      const evaluation::RunResult result = evaluation::run_evaluation(p, battery, options, results.get(), nullptr);
+      QString error;
+      if (result == evaluation::RunResult::Stopped) error = QStringLiteral("Cancelled.");
+      else if (result != evaluation::RunResult::Done) error = QStringLiteral("The evaluation found no memory.");
+      if (result != evaluation::RunResult::Done) results.reset();
+      QMetaObject::invokeMethod(
+          this, [this, results, error] { finish_evaluation(results, error); }, Qt::QueuedConnection);
     });
   } else {
     const TARNIX_FORM form = TARNIX_FORMS[std::max(0, form_combo_->currentIndex())];
@@ -369,6 +449,46 @@ void AnalysisWindow::finish_avalanche(analysis::AvalancheResult result, const an
     report_inputs_ = run_inputs_;
     progress_->setValue(100);
     status_->setText(QString::fromStdString(analysis::avalanche_verdict(report)));
+  }
+  update_controls();
+  emit finished();
+}
+
+void AnalysisWindow::finish_evaluation(std::shared_ptr<const evaluation::Results> results, const QString& error) {
+  join_worker();
+  if (!results) {
+    status_->setText(error);
+  } else {
+    const evaluation::Battery& battery = evaluation::nist_battery();
+    tables_->setPlainText(QString::fromStdString(evaluation::results_table(*results, battery)));
+    std::vector<std::pair<std::string, std::string>> pictures;
+    std::string not_random;
+    for (size_t q = 0; q < results->parts.size(); ++q) {
+      const evaluation::Part& part = results->parts[q];
+      const evaluation::PartJudgement j = evaluation::judge_part(*results, q, battery);
+      const std::string name = std::to_string(part.category) + ". " +
+                               evaluation::category_info(part.category).title + ", " +
+                               evaluation::cipher_name(part.cipher);
+      if (!j.random()) not_random += (not_random.empty() ? " " : "; ") + name;
+      // One histogram per test, the bins of its statistics added up, as the report has them.
+      for (size_t k = 0; k < j.summaries.size();) {
+        evaluation::Summary pooled = j.summaries[k];
+        size_t e = k + 1;
+        for (; e < j.summaries.size() && j.summaries[e].test == pooled.test; ++e) {
+          pooled.applicable += j.summaries[e].applicable;
+          for (int b = 0; b < 10; ++b) pooled.bins[b] += j.summaries[e].bins[b];
+        }
+        if (pooled.applicable > 0) pictures.emplace_back(name + ": " + pooled.test, battery.histogram_svg(pooled));
+        k = e;
+      }
+    }
+    show_pictures(pictures);
+    report_html_ = evaluation::results_report_html(*results, battery);
+    report_inputs_ = run_inputs_;
+    progress_->setValue(100);
+    status_->setText(not_random.empty()
+                         ? QStringLiteral("Verdict: every part random (%1 parts)").arg(results->parts.size())
+                         : QStringLiteral("Verdict: not random:") + QString::fromStdString(not_random));
   }
   update_controls();
   emit finished();

@@ -1,7 +1,8 @@
 // The analysis window: a top-level window of its own beside the main dialog.
-// It analyses a file (the bulk output by default) or measures the avalanche of
-// a form of the cipher on a worker thread, with a progress bar and Cancel,
-// and shows the same tables and pictures as the HTML reports. A run starts
+// It analyses a file (the bulk output by default), measures the avalanche of
+// a form of the cipher, or runs the evaluation's quick preset (or opens the
+// JSON result of a longer evaluation) on a worker thread, with a progress bar
+// and Cancel, and shows the same tables and pictures as the HTML reports. A run starts
 // from a clean slate; closing the window stops it; "Save report..." saves
 // only the report of the inputs on screen; a file dropped on the window
 // becomes the file to analyse.
@@ -18,6 +19,7 @@
 
 #include "analysis/avalanche.h"
 #include "analysis/stream.h"
+#include "evaluation/evaluation.h"
 
 class QAction;
 class QCloseEvent;
@@ -58,6 +60,14 @@ class AnalysisWindow : public QWidget {
 
   QRadioButton* file_choice() const { return file_choice_; }
   QRadioButton* cipher_choice() const { return cipher_choice_; }
+  QRadioButton* evaluation_choice() const { return evaluation_choice_; }
+  // 0: the quick preset run, 1: a JSON result opened from a file.
+  QComboBox* evaluation_combo() const { return evaluation_combo_; }
+  QLineEdit* json_edit() const { return json_edit_; }
+  QPushButton* open_button() const { return open_button_; }
+  // The parameters of the quick preset run (the form and complexity come
+  // from the window): the evaluation's quick preset unless set otherwise.
+  void set_quick_parameters(const evaluation::Parameters& p) { quick_ = p; }
   QLineEdit* file_edit() const { return file_edit_; }
   QComboBox* form_combo() const { return form_combo_; }
   QSpinBox* samples_spin() const { return samples_spin_; }
@@ -95,10 +105,17 @@ class AnalysisWindow : public QWidget {
   void finish_stream(analysis::StreamResult result, int error, const analysis::StreamReport& report,
                      const std::string& source);
   void finish_avalanche(analysis::AvalancheResult result, const analysis::AvalancheReport& report);
+  // `results` is null when the run stopped or failed; `error` says why.
+  void finish_evaluation(std::shared_ptr<const evaluation::Results> results, const QString& error);
   void save_report();
 
   QRadioButton* file_choice_ = nullptr;
   QRadioButton* cipher_choice_ = nullptr;
+  QRadioButton* evaluation_choice_ = nullptr;
+  QComboBox* evaluation_combo_ = nullptr;
+  QLineEdit* json_edit_ = nullptr;
+  QPushButton* open_button_ = nullptr;
+  evaluation::Parameters quick_ = evaluation::quick_preset();
   QLineEdit* file_edit_ = nullptr;
   QComboBox* form_combo_ = nullptr;
   QSpinBox* samples_spin_ = nullptr;

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "evaluation/battery.h"
+#include "evaluation/output.h"
 #include "ui/analysis_window.h"
 #include "ui/sorvex_dlg.h"
 
@@ -225,6 +227,85 @@ class AnalysisWindowTest : public QObject {
     QVERIFY(!window.save_button()->isEnabled());  // that report is gone
   }
 
+  // The evaluation's quick preset runs with the window's form and
+  // complexity, and its JSON result, opened from a file, shows the same
+  // tables and pictures; a file that is not such a result is refused; a
+  // run cancelled at once ends soon.
+  void evaluationRunsAndOpensAResult() {
+    QTemporaryDir dir;
+    evaluation::Parameters p = evaluation::quick_preset();
+    p.sequences = 2;
+    p.bits = 1024;
+    p.categories = {1, 3};
+    ui::AnalysisWindow window;
+    window.set_quick_parameters(p);
+    QSignalSpy finished(&window, &ui::AnalysisWindow::finished);
+    window.evaluation_choice()->setChecked(true);
+    window.form_combo()->setCurrentIndex(1);
+    window.run();
+    QVERIFY(finished.wait(60000));
+    QVERIFY2(window.status_label()->text().startsWith(QStringLiteral("Verdict: ")),
+             qPrintable(window.status_label()->text()));
+    const QString table = window.tables()->toPlainText();
+    QVERIFY(table.startsWith(QStringLiteral("Sorvex cipher, var form, 128-bit keys, complexity 256")));
+    QVERIFY(table.contains(QStringLiteral("key avalanche")));
+    const int pictures = static_cast<int>(window.pictures()->findChildren<QSvgWidget*>().size());
+    QVERIFY(pictures > 4);  // a histogram per applicable test of each of the four parts
+    QVERIFY(window.report_html().find("<h1>Sorvex cipher evaluation</h1>") != std::string::npos);
+    QVERIFY(window.save_button()->isEnabled());
+
+    // The same run's JSON, written as the command line writes it.
+    p.form = TARNIX_FORM::Variable;
+    const evaluation::Battery& battery = evaluation::nist_battery();
+    evaluation::Results results;
+    results.reset(p, battery.statistics.size());
+    evaluation::RunOptions options;
+    options.threads = 2;
+    QCOMPARE(evaluation::run_evaluation(p, battery, options, &results, nullptr), evaluation::RunResult::Done);
+    const QString json = dir.filePath(QStringLiteral("result.json"));
+    {
+      QFile f(json);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray::fromStdString(evaluation::results_json(results, battery)));
+    }
+    window.evaluation_combo()->setCurrentIndex(1);
+    QVERIFY(!window.save_button()->isEnabled());
+    window.json_edit()->setText(json);
+    window.run();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window.tables()->toPlainText(), table);
+    QCOMPARE(static_cast<int>(window.pictures()->findChildren<QSvgWidget*>().size()), pictures);
+    QVERIFY(window.save_button()->isEnabled());
+
+    const QString other = dir.filePath(QStringLiteral("other.json"));
+    {
+      QFile f(other);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("{\"bytes\": 3}");
+    }
+    window.json_edit()->setText(other);
+    window.run();
+    QVERIFY(finished.wait(60000));
+    QVERIFY2(window.status_label()->text().startsWith(QStringLiteral("Cannot show ")),
+             qPrintable(window.status_label()->text()));
+    QVERIFY(window.tables()->toPlainText().isEmpty());
+    QVERIFY(!window.save_button()->isEnabled());
+    window.json_edit()->setText(dir.filePath(QStringLiteral("missing.json")));
+    window.run();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(window.status_label()->text().startsWith(QStringLiteral("Cannot read ")));
+
+    window.set_quick_parameters(evaluation::quick_preset());
+    window.evaluation_combo()->setCurrentIndex(0);
+    QElapsedTimer clock;
+    clock.start();
+    window.run();
+    window.cancel();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window.status_label()->text(), QStringLiteral("Cancelled."));
+    QVERIFY(clock.elapsed() < 30000);
+  }
+
   // Only the controls of the chosen source are enabled; during a run no
   // input is, and Cancel is.
   void controlsFollowTheSourceAndTheRun() {
@@ -232,16 +313,23 @@ class AnalysisWindowTest : public QObject {
     struct Expected {
       bool file_edit, browse, form, samples, complexity;
     };
-    const auto check = [&](const Expected& e) {
+    const auto check = [&](const Expected& e, bool evaluation = false, bool json = false) {
       QCOMPARE(window.file_edit()->isEnabled(), e.file_edit);
       QCOMPARE(window.browse_button()->isEnabled(), e.browse);
       QCOMPARE(window.form_combo()->isEnabled(), e.form);
       QCOMPARE(window.samples_spin()->isEnabled(), e.samples);
       QCOMPARE(window.complexity_spin()->isEnabled(), e.complexity);
+      QCOMPARE(window.evaluation_combo()->isEnabled(), evaluation);
+      QCOMPARE(window.json_edit()->isEnabled(), json);
+      QCOMPARE(window.open_button()->isEnabled(), json);
     };
     check({true, true, false, false, false});
     window.cipher_choice()->setChecked(true);
     check({false, false, true, true, true});
+    window.evaluation_choice()->setChecked(true);
+    check({false, false, true, false, true}, true);  // the quick preset: form and complexity
+    window.evaluation_combo()->setCurrentIndex(1);
+    check({false, false, false, false, false}, true, true);
     window.file_choice()->setChecked(true);
     check({true, true, false, false, false});
 
@@ -252,6 +340,8 @@ class AnalysisWindowTest : public QObject {
     check({false, false, false, false, false});
     QVERIFY(!window.file_choice()->isEnabled());
     QVERIFY(!window.cipher_choice()->isEnabled());
+    QVERIFY(!window.evaluation_choice()->isEnabled());
+    QVERIFY(!window.evaluation_combo()->isEnabled());
     QVERIFY(!window.run_button()->isEnabled());
     QVERIFY(!window.save_button()->isEnabled());
     QVERIFY(window.cancel_button()->isEnabled());
