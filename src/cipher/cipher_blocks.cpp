@@ -97,9 +97,10 @@ namespace sorvex {
 
 namespace {
 
-// The blocks of a known-answer run: more than two 16-block groups and a
-// tail, each block different from the others in every word.
-constexpr size_t kCheckBlocks = 37;
+// The blocks of a known-answer run: a whole 64-block group and more than
+// two 16-block groups, then a tail, each block different from the others in
+// every word (so that a path's whole groups are checked as well as its tail).
+constexpr size_t kCheckBlocks = 100;
 
 using OneBlock = void (*)(const void* key_ctx, const uint8_t* in, uint8_t* out);
 

@@ -11,13 +11,14 @@
 //     x^3 + x + 1) carries the inversion over, and the powers of two are
 //     linear, so S(x) = M(inv(Phi x)) ^ c with one matrix M per S-box: one
 //     GF2P8AFFINEQB (Phi) for both S-boxes and one GF2P8AFFINEINVQB each,
-//     then the bytes of S1 (bytes 0 and 2 of a word) and S2 (1 and 3) blended;
+//     S2's masked to bytes 1 and 3 of each word over S1's in 0 and 2;
 //   - the byte masks: with the S-box outputs Y0..Y3 (Y0 the least
 //     significant byte) and m_k the mask that clears bit pair k (FC, F3, CF,
 //     3F), output byte i is XOR_j Y_j & m_((i + j) mod 4), that is the sum P
 //     of all four bytes, less in bit pair k the byte Y_((k - i) mod 4): one
 //     byte reflection of the word (byte i from byte -i) rotated by k bytes
-//     supplies those, and P is two rotations and two XORs.
+//     supplies those (two bitwise selections gather the four rotations),
+//     and P is two rotations and two XORs.
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
@@ -58,7 +59,7 @@ constexpr size_t kGroupBlocks = 16;
 constexpr size_t kCallBlocks = kGroups * kGroupBlocks;
 
 struct Regs {
-  __m512i phi, m1, m2, reflect, pair[4];
+  __m512i phi, m1, m2, reflect, odd_pairs, high_pairs;
 };
 
 SORVEX_GFNI512 SORVEX_INLINE Regs regs() {
@@ -68,7 +69,8 @@ SORVEX_GFNI512 SORVEX_INLINE Regs regs() {
   r.m2 = _mm512_set1_epi64(static_cast<long long>(kM2));
   // Byte i of every word from byte -i mod 4: 0, 3, 2, 1.
   r.reflect = _mm512_set4_epi32(0x0d0e0f0c, 0x090a0b08, 0x05060704, 0x01020300);
-  for (int k = 0; k < 4; ++k) r.pair[k] = _mm512_set1_epi8(static_cast<char>(3 << (2 * k)));
+  r.odd_pairs = _mm512_set1_epi8(static_cast<char>(0xCC));   // bit pairs 1 and 3
+  r.high_pairs = _mm512_set1_epi8(static_cast<char>(0xF0));  // bit pairs 2 and 3
   return r;
 }
 
@@ -76,20 +78,22 @@ SORVEX_GFNI512 SORVEX_INLINE Regs regs() {
 SORVEX_GFNI512 SORVEX_INLINE __m512i sboxes(const Regs& c, __m512i x) {
   const __m512i t = _mm512_gf2p8affine_epi64_epi8(x, c.phi, 0);
   const __m512i y1 = _mm512_gf2p8affineinv_epi64_epi8(t, c.m1, kC1);
-  const __m512i y2 = _mm512_gf2p8affineinv_epi64_epi8(t, c.m2, kC2);
-  return _mm512_mask_blend_epi8(kOddBytes, y1, y2);
+  return _mm512_mask_gf2p8affineinv_epi64_epi8(y1, kOddBytes, t, c.m2, kC2);
 }
 
+// Bit pair k of every byte from the reflection rotated by k bytes, in two
+// selections: pairs 1 and 3 from the rotation by one byte (pairs 0 and 2 from
+// none), then pairs 2 and 3 from that rotated by two more bytes (byte
+// rotations keep each bit's place inside its byte). Ternary-logic table of
+// the selection: (a & ~c) | (b & c), 0xD8.
 SORVEX_GFNI512 SORVEX_INLINE __m512i G(const Regs& c, __m512i x) {
   const __m512i y = sboxes(c, x);
   const __m512i p1 = _mm512_xor_si512(y, _mm512_rol_epi32(y, 8));
-  const __m512i p = _mm512_xor_si512(p1, _mm512_rol_epi32(p1, 16));
   const __m512i r = _mm512_shuffle_epi8(y, c.reflect);
-  // z ^= rotated & pair: ternary-logic table a ^ (b & c).
-  __m512i z = _mm512_ternarylogic_epi32(p, r, c.pair[0], 0x78);
-  z = _mm512_ternarylogic_epi32(z, _mm512_rol_epi32(r, 8), c.pair[1], 0x78);
-  z = _mm512_ternarylogic_epi32(z, _mm512_rol_epi32(r, 16), c.pair[2], 0x78);
-  return _mm512_ternarylogic_epi32(z, _mm512_rol_epi32(r, 24), c.pair[3], 0x78);
+  const __m512i q = _mm512_ternarylogic_epi32(r, _mm512_rol_epi32(r, 8), c.odd_pairs, 0xD8);
+  const __m512i s = _mm512_ternarylogic_epi32(q, _mm512_rol_epi32(q, 16), c.high_pairs, 0xD8);
+  // The sum of the four bytes is p1 ^ (p1 <<< 16).
+  return _mm512_ternarylogic_epi32(s, p1, _mm512_rol_epi32(p1, 16), 0x96);
 }
 
 SORVEX_GFNI512 SORVEX_INLINE __m512i bc(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
