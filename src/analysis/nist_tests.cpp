@@ -197,10 +197,9 @@ unsigned suite_rank(uint32_t rows[32]) {
       if (j == 32) continue;
       std::swap(rows[i], rows[j]);
     }
-    const uint32_t from_i = i == 0 ? ~0u : (uint32_t{1} << (32 - i)) - 1;  // columns i..31
-    for (unsigned j = i + 1; j < 32; ++j) {
-      if (rows[j] & col(i)) rows[j] ^= rows[i] & from_i;
-    }
+    const uint32_t pivot = rows[i] & (i == 0 ? ~0u : (uint32_t{1} << (32 - i)) - 1);  // columns i..31
+    const unsigned shift = 31 - i;
+    for (unsigned j = i + 1; j < 32; ++j) rows[j] ^= pivot & (0u - ((rows[j] >> shift) & 1u));
   }
   for (unsigned i = 31; i > 0; --i) {
     if (!(rows[i] & col(i))) {
@@ -209,9 +208,9 @@ unsigned suite_rank(uint32_t rows[32]) {
       if (j < 0) continue;
       std::swap(rows[i], rows[j]);
     }
-    for (int j = static_cast<int>(i) - 1; j >= 0; --j) {
-      if (rows[j] & col(i)) rows[j] ^= rows[i];
-    }
+    const uint32_t pivot = rows[i];
+    const unsigned shift = 31 - i;
+    for (unsigned j = 0; j < i; ++j) rows[j] ^= pivot & (0u - ((rows[j] >> shift) & 1u));
   }
   unsigned rank = 32;
   for (unsigned i = 0; i < 32; ++i) rank -= rows[i] == 0;
@@ -462,9 +461,10 @@ unsigned nist_berlekamp_massey(const NistBits& s, size_t start, size_t n) {
       for (size_t j = 0; j < used; ++j) d ^= c[j] & ((r[ow + j] >> ob) | (r[ow + j + 1] << (64 - ob)));
     }
     if (!parity(d)) continue;
-    // C ^= B shifted up by step - m; its degree stays at most step + 1.
-    const size_t top = ((step + 1) >> 6) + 1;
+    // C ^= B shifted up by step - m; the degree of both stays at most the
+    // new length max(l, step + 1 - l).
     const bool grow = 2 * l <= step;
+    const size_t top = ((grow ? step + 1 - l : l) >> 6) + 1;
     if (grow) std::copy(c, c + top, t);
     const size_t shift = step + 1 - m_plus_1;
     const size_t sw = shift >> 6, sb = shift & 63;
