@@ -90,7 +90,7 @@ TEST(NistWorkedExamples, LongestRunOfOnes) {
 TEST(NistWorkedExamples, DftFollowsTheFormulasOnADirectTransform) {
   for (const std::string& text : {std::string("1001010011"), pi_bits_100(), std::string(
            "11001100000101010110110001001100111000000000001001001101010100010001001111010110100000001101011111001100111001"
-           "101101100010110010"), std::string(250, '1') + std::string(50, '0')}) {
+           "101101100010110010"), std::string(250, '1') + std::string(50, '0'), std::string("10010100111")}) {
     const std::vector<uint8_t> bits = bits_of(text);
     const size_t n = bits.size();
     const double threshold = std::sqrt(std::log(1.0 / 0.05) * static_cast<double>(n));

@@ -53,7 +53,7 @@ class RealFftPlan {
   explicit RealFftPlan(size_t n);
   size_t size() const { return n_; }
   // Values of the `work` buffer the transforms want.
-  size_t work_size() const { return 4 * n_ + 4; }
+  size_t work_size() const { return (n_ % 2 != 0 ? 4 * n_ : 2 * n_) + 4; }
   // The squared moduli |X_k|^2, k < n / 2, of the transform of x_j = +1 or
   // -1 as bit j of `bits` (most significant bit of each byte first) is 1 or 0.
   void signs_power(const uint8_t* bits, double* work, double* power) const;
