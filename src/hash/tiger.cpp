@@ -134,8 +134,12 @@ static_assert(kSBoxes.s[256] == 0xE6A6BE5A05A12138ull, "S2[0]");
 static_assert(kSBoxes.s[1022] == 0xC83223F1720AEF96ull, "S4[254]");
 static_assert(kSBoxes.s[1023] == 0xC3A0396F7363A51Full, "S4[255]");
 
-// Compresses `n` whole blocks straight from `data` into the state.
-inline void compress_blocks(uint64_t state[3], const uint8_t* data, size_t n) {
+// Compresses `n` whole blocks straight from `data` into the state. Kept a
+// function of its own: otherwise whether the compiler folds it into the
+// update step turns on how many callers the update has in this file (the
+// self-tests among them), and a change to a self-test would change the
+// update's code.
+__attribute__((noinline)) void compress_blocks(uint64_t state[3], const uint8_t* data, size_t n) {
   uint64_t a = state[0], b = state[1], c = state[2];
   for (; n; --n, data += 64) {
     uint64_t x[8];
@@ -268,9 +272,9 @@ bool run_vectors(size_t count, size_t bytes, sorvex::SelfTestTamper tamper) {
 
 }  // namespace
 
-bool tiger128_self_test() { return run_vectors(3, 16, nullptr); }
+bool tiger128_self_test() { return tiger128_self_test_with(nullptr); }
 bool tiger128_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(3, 16, tamper); }
-bool tiger160_self_test() { return run_vectors(3, 20, nullptr); }
+bool tiger160_self_test() { return tiger160_self_test_with(nullptr); }
 bool tiger160_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(3, 20, tamper); }
-bool tiger192_self_test() { return run_vectors(8, 24, nullptr); }
+bool tiger192_self_test() { return tiger192_self_test_with(nullptr); }
 bool tiger192_self_test_with(sorvex::SelfTestTamper tamper) { return run_vectors(8, 24, tamper); }
