@@ -168,11 +168,11 @@ int sorvex_analyze_fd(int fd, uint64_t max_bytes, unsigned threads, sorvex_analy
 int sorvex_avalanche(sorvex_form form, uint32_t samples, uint32_t complexity, uint32_t key_bits, uint64_t seed,
                      unsigned threads, sorvex_avalanche_report* report, uint32_t* counts, char** json) {
   if (json != nullptr) *json = nullptr;
-  bench::CascadeForm cascade;
+  TARNIX_FORM cascade;
   switch (form) {
-    case SORVEX_FORM_CASCADE: cascade = bench::CascadeForm::Fixed; break;
-    case SORVEX_FORM_VAR: cascade = bench::CascadeForm::Variable; break;
-    case SORVEX_FORM_CBC: cascade = bench::CascadeForm::Chained; break;
+    case SORVEX_FORM_CASCADE: cascade = TARNIX_FORM::Fixed; break;
+    case SORVEX_FORM_VAR: cascade = TARNIX_FORM::Variable; break;
+    case SORVEX_FORM_CBC: cascade = TARNIX_FORM::Chained; break;
     default: return SORVEX_ERR_ARGUMENT;
   }
   if (samples < 1 || samples > 1000000 || complexity < SORVEX_MIN_COMPLEXITY || complexity > SORVEX_MAX_COMPLEXITY ||

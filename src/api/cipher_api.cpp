@@ -10,8 +10,11 @@
 #include "bench/parallel_blocks.h"
 #include "bench/version.h"
 #include "common/bytes.h"
+#include "common/threads.h"
 #include "core/tarnix_blocks.h"
 
+static_assert(SORVEX_MIN_COMPLEXITY == TARNIX_MIN_COMPLEXITY && SORVEX_MAX_COMPLEXITY == TARNIX_MAX_COMPLEXITY,
+              "complexity bounds");
 static_assert(sizeof(sorvex_cbc_state) == sizeof(TARNIX_CBC_STATE), "chained state layout");
 static_assert(offsetof(sorvex_cbc_state, chain) == offsetof(TARNIX_CBC_STATE, chain), "chained state layout");
 static_assert(offsetof(sorvex_cbc_state, selector_in) == offsetof(TARNIX_CBC_STATE, selector_in),
@@ -65,7 +68,7 @@ int run_buffer(const sorvex_ctx* ctx, sorvex_form form, uint64_t start, const ui
   const uint8_t* in_end = in + 16 * blocks;
   const uint8_t* out_end = out + 16 * blocks;
   if (in != out && in < out_end && out < in_end) return SORVEX_ERR_ARGUMENT;  // partial overlap
-  const unsigned team = bench::worker_threads(threads);
+  const unsigned team = sorvex::thread_count(threads);
   switch (form) {
     case SORVEX_FORM_CASCADE:
       run_unchained(&ctx->tarnix, encrypt ? TARNIX_encrypt_cascade_blocks : TARNIX_decrypt_cascade_blocks, in, out,

@@ -15,10 +15,11 @@
 #include "bench/file_crypt.h"
 #include "bench/key_input.h"
 #include "bench/parallel_blocks.h"
-#include "bench/posix_io.h"
 #include "bench/self_tests.h"
 #include "bench/text.h"
 #include "common/bytes.h"
+#include "common/threads.h"
+#include "io/posix_io.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ FileResult encrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
   if (!regular) {
     uint8_t* part = stream.buffer.get();
     for (;;) {
-      const long long got = bench::read_full(in, part, bench::kFileChunkBytes, &error);
+      const long long got = io::read_full(in, part, bench::kFileChunkBytes, &error);
       if (got < 0) {
         sorvex::wipe(whole.data(), whole.size());
         details->os_error = error;
@@ -197,13 +198,13 @@ FileResult encrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
     length = whole.size();
   }
   details->length = length;
-  const unsigned team = bench::worker_threads(threads);
+  const unsigned team = sorvex::thread_count(threads);
   uint8_t header[8];
   sorvex::store_le64(header, length);
   FileResult result = FileResult::Done;
   if (!stream.key(key)) {
     result = FileResult::KeySetupMemory;
-  } else if (!bench::write_all(out, header, sizeof header, &error)) {
+  } else if (!io::write_all(out, header, sizeof header, &error)) {
     details->os_error = error;
     result = FileResult::WriteOutput;
   }
@@ -212,7 +213,7 @@ FileResult encrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
     uint8_t* buffer = stream.buffer.get();
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kGroupBytes, length - done));
     if (regular) {
-      const long long got = bench::read_full(in, buffer, want, &error);
+      const long long got = io::read_full(in, buffer, want, &error);
       if (got != static_cast<long long>(want)) {
         details->os_error = got < 0 ? error : 0;
         result = FileResult::ReadInput;
@@ -224,7 +225,7 @@ FileResult encrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
     const size_t padded = (want + 15) / 16 * 16;
     std::memset(buffer + want, 0, padded - want);
     bench::encrypt_chunk(&stream.ctx, buffer, padded / 16, team);
-    if (!bench::write_all(out, buffer, padded, &error)) {
+    if (!io::write_all(out, buffer, padded, &error)) {
       details->os_error = error;
       result = FileResult::WriteOutput;
     }
@@ -241,7 +242,7 @@ FileResult decrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
   uint64_t available = 0;
   const bool regular = regular_remaining(in, &available);
   uint8_t header[8];
-  const long long got_header = bench::read_full(in, header, sizeof header, &error);
+  const long long got_header = io::read_full(in, header, sizeof header, &error);
   if (got_header < 0) {
     details->os_error = error;
     return FileResult::ReadInput;
@@ -257,12 +258,12 @@ FileResult decrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
   }
   details->length = static_cast<uint64_t>(length);
   if (!stream.key(key)) return FileResult::KeySetupMemory;
-  const unsigned team = bench::worker_threads(threads);
+  const unsigned team = sorvex::thread_count(threads);
   uint64_t done = 0;
   while (done < body) {
     uint8_t* buffer = stream.buffer.get();
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kGroupBytes, body - done));
-    const long long got = bench::read_full(in, buffer, want, &error);
+    const long long got = io::read_full(in, buffer, want, &error);
     if (got < 0) {
       details->os_error = error;
       return FileResult::ReadInput;
@@ -270,7 +271,7 @@ FileResult decrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
     if (got != static_cast<long long>(want)) return FileResult::DamagedCiphertext;
     bench::decrypt_chunk(&stream.ctx, buffer, want / 16, team);
     const size_t keep = static_cast<size_t>(std::min<uint64_t>(want, static_cast<uint64_t>(length) - done));
-    if (!bench::write_all(out, buffer, keep, &error)) {
+    if (!io::write_all(out, buffer, keep, &error)) {
       details->os_error = error;
       return FileResult::WriteOutput;
     }
@@ -280,7 +281,7 @@ FileResult decrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
     // What follows the body of a stream must be whole blocks.
     uint64_t trailing = 0;
     for (;;) {
-      const long long got = bench::read_full(in, stream.buffer.get(), bench::kFileChunkBytes, &error);
+      const long long got = io::read_full(in, stream.buffer.get(), bench::kFileChunkBytes, &error);
       if (got < 0) {
         details->os_error = error;
         return FileResult::ReadInput;
