@@ -15,6 +15,7 @@ packages=(
   man-db groff-base
   libopenmpi-dev openmpi-bin
   libcli11-dev
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 
 missing=()

@@ -3,9 +3,10 @@
 # that exactly the expected files arrive, under the prefix given, and that
 # the installed programs run.
 #
-#   test_install.sh BUILD_DIR EXPECTED_LIST WITH_UI WITH_PERF
+#   test_install.sh BUILD_DIR EXPECTED_LIST WITH_UI WITH_PERF PYTHON_EXT CONFIG
+# (PYTHON_EXT: the Python extension's file name, or - without the package)
 set -euo pipefail
-build=$1 list=$2 with_ui=$3 with_perf=$4
+build=$1 list=$2 with_ui=$3 with_perf=$4 python_ext=$5 config=$6
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -13,11 +14,12 @@ expected() {
   while read -r line; do
     case $line in
     '' | '#'*) ;;
-    ui:*) [ "$with_ui" = ON ] && echo "${line#ui: }" ;;
-    perf:*) [ "$with_perf" = ON ] && echo "${line#perf: }" ;;
+    ui:*) if [ "$with_ui" = ON ]; then echo "${line#ui: }"; fi ;;
+    perf:*) if [ "$with_perf" = ON ]; then echo "${line#perf: }"; fi ;;
+    python:*) if [ "$python_ext" != - ]; then echo "${line#python: }"; fi ;;
     *) echo "$line" ;;
     esac
-  done <"$list" | sort
+  done <"$list" | sed -e "s|@CONFIG@|$config|" -e "s|@PYTHON_EXT@|$python_ext|" | sort
 }
 
 status=0

@@ -37,23 +37,25 @@ libdir=$(cd "$root/dest/usr" && dirname "$(find . -name libsorvex.so -print -qui
 libdir=$root/dest/usr/${libdir#./}
 export LD_LIBRARY_PATH=$libdir
 consumer=$source/tests/packaging/consumer
+extra=${SORVEX_CONSUMER_FLAGS:-}
 
 case $mode in
 pkg-config)
   export PKG_CONFIG_PATH=$libdir/pkgconfig PKG_CONFIG_SYSROOT_DIR=$root/dest
   flags=$(pkg-config --cflags --libs sorvex)
   # shellcheck disable=SC2086
-  cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$root/sample_vectors" "$consumer/sample_vectors.c" $flags
+  cc -std=c99 -Wall -Wextra -Wpedantic -Werror $extra -o "$root/sample_vectors" "$consumer/sample_vectors.c" $flags
   # shellcheck disable=SC2086
   echo '#include <sorvex/sorvex.h>
 int main() { sorvex_ctx* c = sorvex_ctx_new(); sorvex_ctx_free(c); return 0; }' |
-    c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -x c++ - -o "$root/cxx_consumer" $flags
+    c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror $extra -x c++ - -o "$root/cxx_consumer" $flags
   "$root/cxx_consumer"
   "$root/sample_vectors" "$vectors"
   ;;
 cmake)
   cmake -S "$consumer" -B "$root/consumer" -DCMAKE_PREFIX_PATH="$root/dest/usr" \
-        -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror" >"$root/configure.log" 2>&1 ||
+        -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror $extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" \
+        >"$root/configure.log" 2>&1 ||
     { cat "$root/configure.log"; exit 1; }
   cmake --build "$root/consumer" >"$root/build.log" 2>&1 || { cat "$root/build.log"; exit 1; }
   "$root/consumer/sample_vectors" "$vectors"
