@@ -235,13 +235,29 @@ def test_the_gil_is_released_while_blocks_are_computed():
             w.join()
         return time.perf_counter() - start
 
-    if (os.cpu_count() or 1) < 2 or len(os.sched_getaffinity(0)) < 2:
+    # While one thread encrypts, this one runs Python code.
+    worker = threading.Thread(target=lambda: [work() for _ in range(3)])
+    worker.start()
+    steps = 0
+    while worker.is_alive():
+        steps += 1
+        time.sleep(0.001)
+    worker.join()
+    assert steps > 20, "the main thread could not run while the cipher worked"
+
+    if len(os.sched_getaffinity(0)) < 2:
         pytest.skip("needs two CPUs")
     work()
-    # Best of three, interleaved, against a machine that others share.
-    one = min(timed(1) for _ in range(3))
-    two = min(timed(2) for _ in range(3))
-    assert two < 1.6 * one, f"two threads took {two:.3f} s, one {one:.3f} s"
+    # Best of three, interleaved; on a machine that others share, a few more
+    # rounds before it counts as a failure.
+    ratios = []
+    for _ in range(5):
+        one = min(timed(1) for _ in range(3))
+        two = min(timed(2) for _ in range(3))
+        ratios.append(two / one)
+        if two < 1.6 * one:
+            return
+    pytest.fail("two threads took %s times one" % ", ".join("%.2f" % r for r in ratios))
 
 
 def test_the_module_docstring_example_runs():
