@@ -21,6 +21,23 @@
 #include "common/threads.h"
 #include "io/posix_io.h"
 
+// The C API's results are the file workers' results, and its own after them.
+static_assert(SORVEX_FILE_OPEN_INPUT == static_cast<int>(bench::FileResult::OpenInput) &&
+                  SORVEX_FILE_CREATE_OUTPUT == static_cast<int>(bench::FileResult::CreateOutput) &&
+                  SORVEX_FILE_READ_INPUT == static_cast<int>(bench::FileResult::ReadInput) &&
+                  SORVEX_FILE_WRITE_OUTPUT == static_cast<int>(bench::FileResult::WriteOutput) &&
+                  SORVEX_FILE_KEY_SETUP_MEMORY == static_cast<int>(bench::FileResult::KeySetupMemory) &&
+                  SORVEX_FILE_DAMAGED_CIPHERTEXT == static_cast<int>(bench::FileResult::DamagedCiphertext) &&
+                  SORVEX_FILE_KEY_ABOVE_LATIN1 == static_cast<int>(bench::FileResult::KeyAboveLatin1) &&
+                  SORVEX_FILE_KEY_TOO_LONG == static_cast<int>(bench::FileResult::KeyTooLong) &&
+                  SORVEX_FILE_SELF_TEST_FAILED == static_cast<int>(bench::FileResult::SelfTestFailed) &&
+                  SORVEX_FILE_EMPTY_KEY == static_cast<int>(bench::FileResult::EmptyKey),
+              "file results");
+static_assert(SORVEX_FILE_WARN_EMPTY_KEY_FOR_WIDE_TEXT == bench::kWarnEmptyKeyForWideText &&
+                  SORVEX_FILE_WARN_TRAILING_BLOCKS == bench::kWarnTrailingBlocks &&
+                  SORVEX_FILE_WARN_PLAINTEXT_GREW == bench::kWarnPlaintextGrew,
+              "file warnings");
+
 namespace {
 
 using bench::FileDirection;
