@@ -359,12 +359,7 @@ TEST(AnalysisApi, GivesWhatTheAnalysisCodeGives) {
   EXPECT_EQ(got.bytes.counts[17], want.bytes.counts[17]);
   EXPECT_EQ(got.fips.successes, want.fips.successes);
   EXPECT_EQ(got.failed_tests, analysis::failed_tests(want).size());
-  for (size_t i = 0; i < SORVEX_NIST_TESTS; ++i) {
-    EXPECT_STREQ(got.nist[i].test, want.nist[i].test.c_str());
-    EXPECT_EQ(got.nist[i].sequences, 2u);
-    EXPECT_EQ(got.nist[i].proportion, want.nist[i].proportion);
-  }
-
+  EXPECT_EQ(got.nist_sequences, 2u);
   // The parts alone, and the descriptor form with a byte limit.
   sorvex_byte_stats bytes;
   ASSERT_EQ(sorvex_byte_statistics(data.data(), data.size(), &bytes), SORVEX_OK);
@@ -372,9 +367,23 @@ TEST(AnalysisApi, GivesWhatTheAnalysisCodeGives) {
   sorvex_fips_counts fips;
   ASSERT_EQ(sorvex_fips140_2(data.data(), data.size(), &fips), SORVEX_OK);
   EXPECT_EQ(fips.failures, want.fips.failures);
-  sorvex_nist_summary nist[SORVEX_NIST_TESTS];
-  ASSERT_EQ(sorvex_sp800_22(data.data(), data.size(), 1, nist), SORVEX_OK);
-  EXPECT_EQ(nist[6].uniformity_p, want.nist[6].uniformity_p);
+  std::vector<sorvex_nist_summary> nist(sorvex_nist_statistics());
+  ASSERT_EQ(nist.size(), want.nist.size());
+  size_t count = 0;
+  ASSERT_EQ(sorvex_sp800_22(data.data(), data.size(), 1, nist.data(), nist.size(), &count), SORVEX_OK);
+  EXPECT_EQ(count, nist.size());
+  for (size_t i = 0; i < nist.size(); ++i) {
+    SCOPED_TRACE(want.nist[i].label());
+    EXPECT_EQ(nist[i].test, want.nist[i].test);
+    EXPECT_EQ(nist[i].statistic, want.nist[i].statistic);
+    EXPECT_EQ(nist[i].applicable, want.nist[i].applicable);
+    EXPECT_EQ(nist[i].passed, want.nist[i].passed);
+    EXPECT_EQ(nist[i].proportion_ok, want.nist[i].proportion_ok() ? 1 : 0);
+  }
+  // Less room than statistics: the first ones only.
+  sorvex_nist_summary first[2];
+  ASSERT_EQ(sorvex_sp800_22(data.data(), data.size(), 1, first, 2, &count), SORVEX_OK);
+  EXPECT_EQ(first[1].passed, nist[1].passed);
 
   char path[] = "/tmp/sorvex-api-analysis-XXXXXX";
   const int fd = mkstemp(path);

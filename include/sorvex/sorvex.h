@@ -243,30 +243,39 @@ typedef struct sorvex_fips_counts {
   uint64_t monobit, poker, runs, long_run, continuous_run;
 } sorvex_fips_counts;
 
-/* One NIST SP 800-22 test over the whole sequences of 10^6 bits. */
-#define SORVEX_NIST_TESTS 11
+/* One statistic of the NIST SP 800-22 battery (all fifteen tests, as the
+ * reference suite computes them) over the whole sequences of 10^6 bits. */
 typedef struct sorvex_nist_summary {
-  const char* test; /* "Frequency", ..., "LinearComplexity" (static text) */
-  size_t sequences;
-  size_t passed; /* p-value >= 0.01 */
+  const char* test;      /* "Frequency", ... (static text) */
+  const char* statistic; /* which statistic of the test, "" when it has one (static text) */
+  size_t sequences;      /* sequences run */
+  size_t applicable;     /* of those, where the statistic applied */
+  size_t passed;         /* applicable with p-value >= 0.01 */
   double proportion, proportion_min, proportion_max;
-  double uniformity_p;
-  int uniformity_judged; /* at least 55 sequences */
+  double uniformity_p;   /* the judged one (the DFT test's under its corrected variance); NaN when not judged */
+  int uniformity_judged; /* at least 55 applicable sequences */
   unsigned bins[10];     /* p-values in [0, 0.1), ..., [0.9, 1] */
   int proportion_ok, uniformity_ok;
 } sorvex_nist_summary;
 
+/* The number of statistics of the battery: the room sorvex_sp800_22 and
+ * sorvex_analyze_* want for all of them. */
+SORVEX_API size_t sorvex_nist_statistics(void);
+
 typedef struct sorvex_analysis {
   sorvex_byte_stats bytes;
   sorvex_fips_counts fips;
-  sorvex_nist_summary nist[SORVEX_NIST_TESTS];
-  unsigned failed_tests; /* tests outside their acceptance range (0: all pass) */
+  size_t nist_sequences;  /* sequences of 10^6 bits tested */
+  unsigned failed_tests;  /* names outside their acceptance range, as the verdict counts them (0: all pass) */
 } sorvex_analysis;
 
 SORVEX_API int sorvex_byte_statistics(const uint8_t* data, size_t length, sorvex_byte_stats* stats);
 SORVEX_API int sorvex_fips140_2(const uint8_t* data, size_t length, sorvex_fips_counts* counts);
-SORVEX_API int sorvex_sp800_22(const uint8_t* data, size_t length, unsigned threads,
-                               sorvex_nist_summary summaries[SORVEX_NIST_TESTS]);
+/* The battery's statistics into `summaries` (room for `capacity`, in the
+ * battery's order; the first `capacity` when there are more); their number
+ * in *count when `count` is not NULL. */
+SORVEX_API int sorvex_sp800_22(const uint8_t* data, size_t length, unsigned threads, sorvex_nist_summary* summaries,
+                               size_t capacity, size_t* count);
 
 /* All of it, as `sorvex-cli analyze` reports it. `json`, when not NULL,
  * receives the text of `sorvex-cli analyze --json` (free it with

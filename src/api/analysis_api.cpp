@@ -35,19 +35,23 @@ void copy_fips(const analysis::FipsCounts& from, sorvex_fips_counts* to) {
   to->continuous_run = from.continuous_run;
 }
 
-void copy_nist(const analysis::StreamReport& from, sorvex_nist_summary to[SORVEX_NIST_TESTS]) {
-  for (size_t i = 0; i < SORVEX_NIST_TESTS; ++i) {
+void copy_nist(const analysis::StreamReport& from, sorvex_nist_summary* to, size_t capacity) {
+  const std::vector<analysis::NistStatistic>& names = analysis::nist_statistics();
+  for (size_t i = 0; i < capacity && i < names.size(); ++i) {
     sorvex_nist_summary& s = to[i];
     s = sorvex_nist_summary();
-    s.test = analysis::kNistTestNames[i];
+    // The battery's table lives as long as the process, and so do its texts.
+    s.test = names[i].test.c_str();
+    s.statistic = names[i].statistic.c_str();
     if (i >= from.nist.size()) continue;
     const analysis::NistSummary& n = from.nist[i];
     s.sequences = n.sequences;
+    s.applicable = n.applicable;
     s.passed = n.passed;
     s.proportion = n.proportion;
     s.proportion_min = n.proportion_min;
     s.proportion_max = n.proportion_max;
-    s.uniformity_p = n.uniformity_p;
+    s.uniformity_p = n.judged_uniformity_p();
     s.uniformity_judged = n.uniformity_judged ? 1 : 0;
     for (size_t b = 0; b < 10; ++b) s.bins[b] = n.bins[b];
     s.proportion_ok = n.proportion_ok() ? 1 : 0;
@@ -59,7 +63,7 @@ int deliver(const analysis::StreamReport& report, sorvex_analysis* out, char** j
   if (out != nullptr) {
     copy_bytes(report.bytes, &out->bytes);
     copy_fips(report.fips, &out->fips);
-    copy_nist(report, out->nist);
+    out->nist_sequences = report.sequences;
     out->failed_tests = static_cast<unsigned>(analysis::failed_tests(report).size());
   }
   if (json != nullptr) {
@@ -134,10 +138,13 @@ int sorvex_fips140_2(const uint8_t* data, size_t length, sorvex_fips_counts* cou
   return SORVEX_OK;
 }
 
-int sorvex_sp800_22(const uint8_t* data, size_t length, unsigned threads,
-                    sorvex_nist_summary summaries[SORVEX_NIST_TESTS]) {
-  if (summaries == nullptr || (data == nullptr && length > 0)) return SORVEX_ERR_ARGUMENT;
-  copy_nist(analysis::analyse_bytes(data, length, threads), summaries);
+size_t sorvex_nist_statistics(void) { return analysis::nist_statistics().size(); }
+
+int sorvex_sp800_22(const uint8_t* data, size_t length, unsigned threads, sorvex_nist_summary* summaries,
+                    size_t capacity, size_t* count) {
+  if ((summaries == nullptr && capacity > 0) || (data == nullptr && length > 0)) return SORVEX_ERR_ARGUMENT;
+  copy_nist(analysis::analyse_bytes(data, length, threads), summaries, capacity);
+  if (count != nullptr) *count = analysis::nist_statistics().size();
   return SORVEX_OK;
 }
 
