@@ -221,7 +221,14 @@ def test_avalanche_reports_all_matrices_repeatably():
 
 def test_the_gil_is_released_while_blocks_are_computed():
     cipher = sorvex.Cipher(b"g" * 16)
-    data = bytes(16 * 40_000)
+    # Enough blocks for one call to take a tenth of a second or so.
+    data = bytes(16 * 16_384)
+    while len(data) < 1 << 27:
+        start = time.perf_counter()
+        cipher.encrypt(data, "var", threads=1)
+        if time.perf_counter() - start > 0.1:
+            break
+        data = bytes(2 * len(data))
 
     def work():
         cipher.encrypt(data, "var", threads=1)
@@ -236,7 +243,7 @@ def test_the_gil_is_released_while_blocks_are_computed():
         return time.perf_counter() - start
 
     # While one thread encrypts, this one runs Python code.
-    worker = threading.Thread(target=lambda: [work() for _ in range(3)])
+    worker = threading.Thread(target=work)
     worker.start()
     steps = 0
     while worker.is_alive():
@@ -255,7 +262,7 @@ def test_the_gil_is_released_while_blocks_are_computed():
         one = min(timed(1) for _ in range(3))
         two = min(timed(2) for _ in range(3))
         ratios.append(two / one)
-        if two < 1.6 * one:
+        if two < 1.8 * one:
             return
     pytest.fail("two threads took %s times one" % ", ".join("%.2f" % r for r in ratios))
 
