@@ -6,9 +6,10 @@
 // g looks them up for 64 blocks with two VPERMI2B and a select each. The MDS
 // matrix then works on the planes: a product by 5B or EF in GF(2^8) modulo
 // x^8 + x^6 + x^5 + x^3 + 1 is linear over GF(2), so one GF2P8AFFINEQB makes
-// it for 64 bytes. Rotating a word by 8 bits only renames its planes. Calls of
-// fewer than kTwofishTableBlocks blocks run block by block, as the portable
-// form does; the S-box tables are wiped before the call returns.
+// it for 64 bytes. Rotating a word by 8 bits only renames its planes. The
+// last 3 to 63 blocks of a call run as one more group on a stack copy, one or
+// two left over block by block; the S-box tables are wiped before the call
+// returns.
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
@@ -184,31 +185,38 @@ void crypt64(const SBoxes& t, const uint32_t* K, const uint8_t* in, uint8_t* out
   }
 }
 
+// The one-block code, in place, for the blocks too few to pay for a group.
+template <bool Decrypt>
+void one_by_one(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  if (in != out && blocks != 0) std::memcpy(out, in, 16 * blocks);
+  for (size_t i = 0; i < blocks; ++i) {
+    if (Decrypt) {
+      twofish_decrypt(ctx, out + 16 * i);
+    } else {
+      twofish_encrypt(ctx, out + 16 * i);
+    }
+  }
+}
+
+// From this many blocks a padded group of 64 (with the S-boxes built for it)
+// costs less than the one-block code here (about 400 against 130 ns a block).
+constexpr size_t kMinGroupBlocks = 3;
+
 template <bool Decrypt>
 void crypt_blocks(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   const TWOFISH_CTX* ctx = static_cast<const TWOFISH_CTX*>(key_ctx);
-  if (blocks < kTwofishTableBlocks) {
-    // Too few blocks to pay for the tables: the one-block code, in place.
-    if (in != out && blocks != 0) std::memcpy(out, in, 16 * blocks);
-    for (size_t i = 0; i < blocks; ++i) {
-      if (Decrypt) {
-        twofish_decrypt(ctx, out + 16 * i);
-      } else {
-        twofish_encrypt(ctx, out + 16 * i);
-      }
-    }
-    return;
-  }
+  const size_t whole = blocks - blocks % kGroupBlocks;
+  const size_t rest = blocks - whole;
+  if (rest < kMinGroupBlocks) one_by_one<Decrypt>(ctx, in + 16 * whole, out + 16 * whole, rest);
+  if (whole == 0 && rest < kMinGroupBlocks) return;
   SBoxes t;
   fill_s_boxes(ctx, t);
-  size_t i = 0;
-  for (; i + kGroupBlocks <= blocks; i += kGroupBlocks) crypt64<Decrypt>(t, ctx->subkeys, in + 16 * i, out + 16 * i);
-  if (i < blocks) {
+  for (size_t i = 0; i < whole; i += kGroupBlocks) crypt64<Decrypt>(t, ctx->subkeys, in + 16 * i, out + 16 * i);
+  if (rest >= kMinGroupBlocks) {
     alignas(64) uint8_t tail[16 * kGroupBlocks] = {};
-    const size_t rest = blocks - i;
-    std::memcpy(tail, in + 16 * i, 16 * rest);
+    std::memcpy(tail, in + 16 * whole, 16 * rest);
     crypt64<Decrypt>(t, ctx->subkeys, tail, tail);
-    std::memcpy(out + 16 * i, tail, 16 * rest);
+    std::memcpy(out + 16 * whole, tail, 16 * rest);
     wipe(tail, sizeof tail);
   }
   wipe(&t, sizeof t);
