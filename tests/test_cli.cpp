@@ -9,7 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <cstdio>
@@ -25,6 +28,8 @@
 #include "bench/file_crypt.h"
 #include "bench/text.h"
 #include "cli/tools.h"
+#include "common/threads.h"
+#include "io/progress.h"
 #include "test_bench_window.h"
 #include "test_temp_outputs.h"
 #ifdef SORVEX_HAVE_PEERS
@@ -71,7 +76,8 @@ struct Cli : ::testing::Test {
 
   // Runs the binary with HOME set to the test folder; standard input is
   // `input` (never a terminal), standard output goes to `out_path` when given.
-  CliRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& out_path = "") {
+  CliRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& out_path = "",
+             const std::function<void()>& in_child = nullptr) {
     const std::string in_file = path(".stdin"), out_file = out_path.empty() ? path(".stdout") : out_path,
                       err_file = path(".stderr");
     write_file(in_file, input);
@@ -81,6 +87,7 @@ struct Cli : ::testing::Test {
       dup2(open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
       dup2(open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
       setenv("HOME", dir.c_str(), 1);
+      if (in_child) in_child();
       std::vector<char*> argv{const_cast<char*>(SORVEX_CLI_PATH)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -668,6 +675,263 @@ TEST_F(Cli, CipherErrors) {
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+// The command lines, from their one declaration: options end at "--",
+// unknown options and extra arguments are refused, sizes take one syntax,
+// numbers their whole stated range.
+TEST_F(Cli, CommandLineRules) {
+  write_file(path("a"), "abc");
+  write_file(path("key.txt"), "375\n");
+  const std::string most = std::to_string(sorvex::max_threads());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_part, out_part;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, 2, "sorvex-cli: unknown option '--bogus'\n", ""},
+      {{"paths", "extra"}, 2, "sorvex-cli paths: takes no arguments\n", ""},
+      {{"selftest", "--frob"}, 2, "unknown option '--frob'", ""},
+      {{"bulk", "var", "--size", "1M", "--frob"}, 2, "unknown option '--frob'", ""},
+      {{"hash", "sha256", "--", "--help"}, 1, "sorvex-cli hash: --help: No such file or directory\n", ""},
+      {{"hash", "sha256", "--", path("a")}, 0, "", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {{"decrypt", "--key-file", path("key.txt"), "--", "-x"}, 1, "Could not open ciphertext file", ""},
+      {{"bulk", "var", "--threads", std::to_string(sorvex::max_threads() + 1)}, 2, "from 1 to " + most, ""},
+      {{"analyze", "--threads=0"}, 2, "--threads needs a count from 1 to " + most, ""},
+      {{"bulk", "var", "--output"}, 2, "--output needs PATH|-", ""},
+      {{"analyze", "--bytes", "1K"}, 1, "", "Bytes:               1024\n"},
+      {{"analyze", "--bytes", "2X"}, 2, "--bytes needs a positive number of bytes", ""},
+      {{"avalanche", "cbc", "--samples", "1", "--seed", "18446744073709551615", "--json", "--threads", "1"}, 0, "",
+       "\"seed\": 18446744073709551615,"},
+      {{"avalanche", "cbc", "--seed", "18446744073709551616"}, 2, "--seed needs a whole number from 0 to 18446744073709551615",
+       ""},
+      {{"avalanche", "cbc", "--key-bits", "129"}, 2, "multiple of 8", ""},
+      {{"speed", "turbo", "--quiet"}, 2, "unknown TEST 'turbo'", ""},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    CliRun r = run(c.args, std::string(2000, 'x'));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(c.out_part), std::string::npos) << r.out.substr(0, 400);
+  }
+  // -o is --output; --bytes and --size take the same sizes.
+  ASSERT_EQ(run({"bulk", "var", "-o", path("k.bin"), "--size", "1K"}).status, 0);
+  EXPECT_EQ(read_file(path("k.bin")).size(), 1024u);
+  // The avalanche JSON carries the four matrices of 128 x 128 counts.
+  const CliRun json = run({"avalanche", "var", "--samples", "2", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  for (const char* key : {"\"plaintext\": {", "\"key\": {", "\"aes_plaintext\": {", "\"aes_key\": {"}) {
+    EXPECT_NE(json.out.find(key), std::string::npos) << key;
+  }
+  size_t rows = 0;
+  for (size_t at = json.out.find("        ["); at != std::string::npos; at = json.out.find("        [", at + 1)) ++rows;
+  EXPECT_EQ(rows, 4u * 128u);
+}
+
+// "--key-file -" reads the key's line from standard input.
+TEST_F(Cli, KeyFromStandardInput) {
+  write_file(path("doc"), "some plain text");
+  write_file(path("key.txt"), "s3cret\n");
+  ASSERT_EQ(run({"encrypt", path("doc"), "--key-file", "-"}, "s3cret\nmore\n").status, 0);
+  CliRun dec = run({"decrypt", path("doc_ENC"), "--key-file", path("key.txt")});
+  EXPECT_EQ(dec.status, 0) << dec.err;
+  EXPECT_EQ(read_file(path("doc_ENC_DEC")), "some plain text");
+}
+
+// Inputs too short for a test: not applicable, and a run that judged nothing
+// fails; values without a meaning are "undefined" (null in JSON), the others
+// as ent gives them (the chi-square always on 255 degrees of freedom).
+TEST_F(Cli, AnalyzeOfTooLittleData) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> out_parts;
+  };
+  const Case cases[] = {
+      {"a", {"analyze"}, 1,
+       {"Monte Carlo pi:      undefined", "Serial correlation:  undefined", "not applicable: fewer than 1,280 bytes",
+        "FIPS 140-2 (blocks of 20,000 bits): not applicable", "Verdict: no test applicable: too few bytes"}},
+      {"ab", {"analyze"}, 1, {"exceed it 50.59 percent", "Serial correlation:  -1.000000"}},
+      {std::string(300, 'Z'), {"analyze", "--json"}, 1,
+       {"\"serial_correlation\": null,", "\"monte_carlo_pi\": 4,", "\"not_applicable\": [\"chi-square\", \"FIPS 140-2\", \"NIST SP 800-22\"]"}},
+      {"abcde", {"analyze", "--json"}, 1, {"\"monte_carlo_pi\": null,"}},
+      {std::string(3000, 'Z'), {"analyze"}, 1, {"Verdict: outside the acceptance range: chi-square, FIPS 140-2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 8) + " " + c.args.back());
+    CliRun r = run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    for (const std::string& part : c.out_parts) EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
+}
+
+// The default thread count follows OMP_NUM_THREADS, else the affinity mask
+// that taskset sets, in the program itself; --threads is bounded by it.
+TEST_F(Cli, ThreadCountUnderTasksetAndOmpNumThreads) {
+  auto one_cpu = [] {
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &all)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  };
+  struct Case {
+    bool taskset;
+    const char* omp;
+    std::vector<std::string> args;
+    int status;
+    std::string part;
+  };
+  const Case cases[] = {
+      {true, nullptr, {"--version"}, 0, "Threads: 1 by default (the CPUs this process may run on)\n"},
+      {true, "3", {"--version"}, 0, "Threads: 3 by default (OMP_NUM_THREADS)\n"},
+      {false, "2", {"--version"}, 0, "Threads: 2 by default (OMP_NUM_THREADS)\n"},
+      {true, "junk", {"--version"}, 0, "Threads: 1 by default (the CPUs this process may run on)\n"},
+      {true, nullptr, {"bulk", "var", "--threads", "5"}, 2, "from 1 to 4 (four times the 1 CPU this process may run on)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.taskset ? "one CPU, " : "") + "OMP_NUM_THREADS=" + (c.omp ? c.omp : "(unset)"));
+    CliRun r = run(c.args, "", "", [&c, &one_cpu] {
+      if (c.taskset) one_cpu();
+      if (c.omp) setenv("OMP_NUM_THREADS", c.omp, 1);
+      else unsetenv("OMP_NUM_THREADS");
+    });
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE((r.out + r.err).find(c.part), std::string::npos) << r.out << r.err;
+  }
+}
+
+TEST(Progress, LineTexts) {
+  struct Case {
+    io::ProgressUnit unit;
+    uint64_t done, total;
+    double seconds;
+    std::string text;
+  };
+  const Case cases[] = {
+      {io::kBytes, 0, 0, 0.0, "x: 0 bytes"},
+      {io::kBytes, 512, 0, 1.0, "x: 512 bytes, 512 bytes/s"},
+      {io::kBytes, 3u << 20, 12u << 20, 2.0, "x: 3.0 MiB of 12.0 MiB (25.0%), 1.5 MiB/s, 6 s left"},
+      {io::kBytes, 3ull << 30, 0, 3.0, "x: 3.0 GiB, 1.0 GiB/s"},
+      {io::kSamples, 10, 256, 0.0, "x: 10 of 256 samples (3.9%)"},
+      {io::kSamples, 64, 256, 32.0, "x: 64 of 256 samples (25.0%), 2.0 samples/s, 1 min 36 s left"},
+      {io::kSamples, 256, 256, 8.0, "x: 256 of 256 samples (100.0%), 32.0 samples/s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(io::progress_text("x", c.unit, c.done, c.total, c.seconds), c.text);
+  EXPECT_EQ(io::fit_to_columns("abcdef", 4), "abc");
+  EXPECT_EQ(io::fit_to_columns("\xC3\xA4\xC3\xB6\xC3\xBC" "x", 4), "\xC3\xA4\xC3\xB6\xC3\xBC");  // three characters
+  EXPECT_EQ(io::fit_to_columns("ab", 80), "ab");
+}
+
+// Reads what is there on `fd` (a pipe or a terminal's master side).
+std::string drain(int fd) {
+  std::string seen;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return seen;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return seen;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// On a terminal of 80 columns the progress is one line redrawn in place and
+// never wider than 79 columns; in a pipe it is one line per interval.
+TEST(Progress, TerminalLineAndPipeLines) {
+  double now = 0.0;
+  const io::Progress::Clock clock = [&now] { return now; };
+  {
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    {
+      io::Progress progress(std::string(100, 'L'), io::kBytes, 1000, true, slave, 5.0, clock);
+      for (int i = 1; i <= 5; ++i) {
+        now = 0.2 * i;
+        progress.update(100u * i);
+      }
+    }
+    const std::string seen = drain(master);
+    close(master);
+    close(slave);
+    size_t draws = 0;
+    for (size_t at = seen.find('\r'); at != std::string::npos; at = seen.find('\r', at + 1)) {
+      const size_t end = std::min(seen.find("\033[K", at), seen.find('\r', at + 1));
+      const std::string shown = seen.substr(at + 1, end - at - 1);
+      EXPECT_LE(shown.size(), 79u) << shown;
+      if (!shown.empty()) ++draws;
+    }
+    EXPECT_EQ(draws, 5u);
+    EXPECT_EQ(seen.find('\n'), std::string::npos);
+    EXPECT_EQ(seen.substr(seen.size() - 4), "\r\033[K");  // cleared at the end
+  }
+  {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    now = 0.0;
+    {
+      io::Progress progress("analyze", io::kBytes, 1u << 20, true, fds[1], 5.0, clock);
+      for (const double t : {1.0, 4.0, 6.0, 9.0, 12.0}) {
+        now = t;
+        progress.update(static_cast<uint64_t>(t * 1024));
+      }
+      io::Progress quiet("quiet", io::kBytes, 10, false, fds[1], 5.0, clock);
+      now = 20.0;
+      quiet.update(5);
+    }
+    close(fds[1]);
+    EXPECT_EQ(drain(fds[0]), "analyze: 6.0 KiB of 1.0 MiB (0.6%), 1.0 KiB/s, 16 min 58 s left\n"
+                             "analyze: 12.0 KiB of 1.0 MiB (1.2%), 1.0 KiB/s, 16 min 52 s left\n");
+    close(fds[0]);
+  }
+}
+
+// The progress texts of a command on a terminal of 80 columns stay on their
+// line (the key setup timing's text is longer than that).
+TEST_F(Cli, ProgressOnATerminalFitsItsWidth) {
+  int master = -1;
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(SORVEX_CLI_PATH, SORVEX_CLI_PATH, "speed", "keysetup", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  for (int i = 0; i < 600; ++i) {
+    seen += drain(master);
+    if (waitpid(child, nullptr, WNOHANG) == child) break;
+  }
+  seen += drain(master);
+  close(master);
+  // Every stretch between line ends and carriage returns, escapes dropped.
+  size_t longest = 0, stretch = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] == '\r' || seen[i] == '\n') {
+      stretch = 0;
+    } else if (seen[i] == '\033') {
+      while (i < seen.size() && seen[i] != 'K') ++i;
+    } else if ((static_cast<unsigned char>(seen[i]) & 0xC0) != 0x80) {
+      longest = std::max(longest, ++stretch);
+    }
+  }
+  EXPECT_NE(seen.find("key setups/s"), std::string::npos) << seen;
+  EXPECT_LE(longest, 80u) << seen;
 }
 
 }  // namespace
