@@ -6,44 +6,22 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
-#include <thread>
+
+#include <omp.h>
 
 #include "analysis/special.h"
+#include "common/threads.h"
 
 namespace analysis {
 
 namespace {
-
-unsigned thread_count(unsigned wanted) {
-  if (wanted > 0) return wanted;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
-}
-
-// Runs body(i) for i < count on `threads` threads, each index on exactly one.
-template <typename Body>
-void parallel_for(size_t count, unsigned threads, const Body& body) {
-  const unsigned used = static_cast<unsigned>(std::min<size_t>(threads, count));
-  if (used <= 1) {
-    for (size_t i = 0; i < count; ++i) body(0, i);
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(used);
-  for (unsigned t = 0; t < used; ++t) {
-    pool.emplace_back([&, t] {
-      for (size_t i = t; i < count; i += used) body(t, i);
-    });
-  }
-  for (std::thread& th : pool) th.join();
-}
 
 // The streaming state of one analysis: everything but the NIST sequences
 // accumulates byte by byte; each whole sequence is tested on its own.
 class Analyser {
  public:
   Analyser(unsigned threads, size_t sequence_bits)
-      : threads_(thread_count(threads)),
+      : threads_(sorvex::thread_count(threads)),
         bits_(sequence_bits),
         sequence_bytes_(sequence_bits / 8),
         statistics_(nist_statistics().size()),
@@ -59,15 +37,23 @@ class Analyser {
     const size_t sequences = length / sequence_bytes_;
     const size_t k_all = statistics_;
     std::vector<double> p(sequences * k_all);
-    // The byte statistics and FIPS tests run beside the NIST workers.
-    std::thread serial([&] {
-      bytes_.add(data, length);
-      fips_.add(data, length);
-    });
-    parallel_for(sequences, threads_, [&](unsigned t, size_t i) {
-      nist_run_all(data + i * sequence_bytes_, workspaces_[t].get(), &p[i * k_all]);
-    });
-    serial.join();
+    // One team: a thread first adds the bytes to the byte statistics and
+    // FIPS tests, then joins the others on the NIST sequences, one at a time
+    // each, in the workspace of its thread.
+#pragma omp parallel num_threads(threads_)
+    {
+#pragma omp single nowait
+      {
+        bytes_.add(data, length);
+        fips_.add(data, length);
+      }
+      NistWorkspace* workspace = workspaces_[static_cast<size_t>(omp_get_thread_num())].get();
+#pragma omp for schedule(dynamic, 1)
+      for (int64_t i = 0; i < static_cast<int64_t>(sequences); ++i) {
+        const size_t at = static_cast<size_t>(i);
+        nist_run_all(data + at * sequence_bytes_, workspace, &p[at * k_all]);
+      }
+    }
     for (size_t i = 0; i < sequences; ++i) {
       for (size_t k = 0; k < k_all; ++k) p_values_[k].push_back(p[i * k_all + k]);
     }

@@ -1,6 +1,7 @@
 // Analysis of a byte stream: ent's statistics, the FIPS 140-2 tests and the
 // NIST SP 800-22 tests on consecutive sequences of 10^6 bits (or another length), read once from a
-// descriptor in batches; the NIST sequences of a batch are tested on every core.
+// descriptor in batches; the NIST sequences of a batch are tested on the
+// threads of the one thread policy (sorvex::thread_count), as one OpenMP team.
 #pragma once
 
 #include <atomic>
@@ -26,7 +27,7 @@ struct StreamReport {
 
 struct StreamOptions {
   uint64_t max_bytes = 0;  // 0: up to the end of the input
-  unsigned threads = 0;    // 0: one per core
+  unsigned threads = 0;    // 0: sorvex::thread_count's default
   size_t sequence_bits = kNistSequenceBits;  // a positive multiple of 8
 };
 
