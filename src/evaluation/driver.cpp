@@ -89,7 +89,7 @@ int run_stream(const CommandOptions& o, const char* program, const std::atomic<b
   if (!found) return usage(program, "--stream needs the yardstick for --cipher aes");
   const unsigned threads = sorvex::thread_count(o.threads);
   const size_t bytes = static_cast<size_t>(part.blocks * 16);
-  const size_t batch = (part.category == 7 || part.category == 9) ? 64 : std::max<size_t>(2 * threads, 8);
+  const size_t batch = batch_sequences(part, threads);
   std::vector<uint8_t> buffer;
   for (uint64_t first = 0; first < part.sequences; first += batch) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(batch, part.sequences - first));

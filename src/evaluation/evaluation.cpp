@@ -131,6 +131,10 @@ class Generator {
       : p_(p), in_(inputs), part_(part), key_bytes_(part.cipher == Cipher::Aes ? 16 : p.key_bits / 8),
         key_bits_(static_cast<unsigned>(key_bytes_ * 8)) {}
 
+  // Called from the threads after each unit of work with the share of the
+  // whole call it was.
+  std::function<void(double share)> unit_done;
+
   bool run(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
            const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
     const unsigned c = part_.category;
@@ -196,6 +200,7 @@ class Generator {
         }
         clock.key_setups += setups;
         clock.encryption += cpu_now() - t0 - setups;
+        if (unit_done) unit_done(1.0 / static_cast<double>(units));
       }
       return !no_memory;
     }
@@ -230,6 +235,8 @@ class Generator {
         }
         clock.key_setups += t1 - t0;
         clock.encryption += cpu_now() - t1;
+      if (unit_done) unit_done(1.0 / static_cast<double>(units));
+        if (unit_done) unit_done(1.0 / static_cast<double>(units));
       }
       return !no_memory;
     }
@@ -291,6 +298,14 @@ class Generator {
 
 const CategoryInfo& category_info(unsigned number) { return kCategories[number - 1]; }
 
+size_t batch_sequences(const Part& part, unsigned threads) {
+  constexpr uint64_t kBatchBytes = uint64_t{512} << 20;
+  const uint64_t fit = std::max<uint64_t>(1, kBatchBytes / (part.blocks * 16));
+  const uint64_t want = (part.category == 7 || part.category == 9) ? part.sequences
+                                                                   : std::max<uint64_t>(2 * uint64_t{threads}, 8);
+  return static_cast<size_t>(std::min(fit, want));
+}
+
 unsigned category_from_text(const std::string& text) {
   for (const CategoryInfo& c : kCategories)
     if (text == c.name || text == std::to_string(c.number)) return c.number;
@@ -312,8 +327,8 @@ bool parameters_valid(const Parameters& p, std::string* reason) {
     *reason = "the key length must be a multiple of 8 from 128 to 1024 bits";
     return false;
   }
-  if (p.bits != 0 && (p.bits % 128 != 0 || p.bits > (uint64_t{1} << 32))) {
-    *reason = "the sequence length must be a multiple of 128 bits, at most 2^32";
+  if (p.bits != 0 && (p.bits % 128 != 0 || p.bits > (uint64_t{1} << 30))) {
+    *reason = "the sequence length must be a multiple of 128 bits, at most 2^30";
     return false;
   }
   if (p.sequences > 1000000) {
@@ -365,7 +380,7 @@ Cost run_cost(const Parameters& p, unsigned shard, unsigned shards) {
       }
       case 7:
       case 9:
-        setups = mine ? b : 0;
+        setups = b * ((mine + batch_sequences(part, 1) - 1) / batch_sequences(part, 1));
         calls = mine * b;
         break;
       default:
@@ -430,7 +445,7 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
   const Cost cost = run_cost(p, o.shard, o.shards);
   // Rough weights of a sequence's work for the progress: a key setup of the
   // cipher about 1 ms, a block 2 us, a bit tested 0.2 us.
-  std::vector<double> weight(results->parts.size());
+  std::vector<double> make_weight(results->parts.size()), test_weight(results->parts.size());
   double total_work = 0, work = 0;
   uint64_t done = 0;
   uint64_t position = 0;
@@ -445,11 +460,12 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
     const double setups = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_key_setups : c.sorvex_key_setups);
     const double blocks = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_blocks : c.sorvex_blocks);
     const double setup_cost = part.cipher == Cipher::Aes ? 2e-7 : 1e-3;
-    weight[q] = (setups * setup_cost + blocks * 2e-6) / static_cast<double>(part.sequences) + part.bits() * 2e-7;
+    make_weight[q] = (setups * setup_cost + blocks * 2e-6) / static_cast<double>(part.sequences);
+    test_weight[q] = static_cast<double>(part.bits()) * 2e-7;
     for (uint64_t s = 0; s < part.sequences; ++s) {
       if (shard_of(shard_pos + s, o.shards) != o.shard) continue;
-      total_work += weight[q];
-      if (results->have[q][s]) ++done, work += weight[q];
+      total_work += make_weight[q] + test_weight[q];
+      if (results->have[q][s]) ++done, work += make_weight[q] + test_weight[q];
     }
   }
   auto fraction = [&] { return total_work > 0 ? work / total_work : 1.0; };
@@ -463,9 +479,8 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
     for (uint64_t s = 0; s < part.sequences; ++s)
       if (shard_of(position + s, o.shards) == o.shard && !results->have[q][s]) pending.push_back(s);
     position += part.sequences;
-    // Shared keys: the whole category at once; else batches that keep every thread busy.
-    const bool shared = part.category == 7 || part.category == 9;
-    const size_t batch = shared ? std::max<size_t>(pending.size(), 1) : std::max<size_t>(2 * threads, 8);
+    // Categories 7 and 9 share their keys over a whole batch (see batch_sequences).
+    const size_t batch = batch_sequences(part, threads);
     std::vector<uint8_t> buffer;
     for (size_t first = 0; first < pending.size() && outcome == RunResult::Done; first += batch) {
       const size_t n = std::min(batch, pending.size() - first);
@@ -476,6 +491,11 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
       std::vector<uint8_t*> out(n);
       for (size_t k = 0; k < n; ++k) out[k] = buffer.data() + k * bytes;
       Generator generator(p, inputs, part);
+      generator.unit_done = [&](double share) {
+        std::lock_guard<std::mutex> guard(lock);
+        work += share * static_cast<double>(n) * make_weight[q];
+        if (o.progress) o.progress(done, cost.sequences, fraction());
+      };
       if (!generator.run(seqs, out, threads, o.stop, &clocks)) {
         outcome = RunResult::NoMemory;
         break;
@@ -504,7 +524,7 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
         std::copy(pv.begin(), pv.end(), results->p_values[q].begin() + static_cast<std::ptrdiff_t>(s * stats));
         results->have[q][s] = true;
         ++done;
-        work += weight[q];
+        work += test_weight[q];
         if (o.progress) o.progress(done, cost.sequences, fraction());
       }
       if (journal_failed) outcome = RunResult::JournalFailed;

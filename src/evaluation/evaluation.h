@@ -130,6 +130,12 @@ bool make_sequences(const Parameters& p, const Part& part, const std::vector<uin
 // to the cost: core-seconds of each phase.
 Timing estimate_time(const Parameters& p, const Battery& battery, const Cost& cost);
 
+// How many sequences of `part` are made at once: for the categories whose
+// keys every sequence shares (7 and 9), as many as fit in 512 MiB (the keys
+// are set up once per such batch); for the others enough to keep `threads`
+// busy, within the same memory.
+size_t batch_sequences(const Part& part, unsigned threads);
+
 // The shard of an item position.
 inline unsigned shard_of(uint64_t position, unsigned shards) { return static_cast<unsigned>(position % shards); }
 

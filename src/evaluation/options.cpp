@@ -128,7 +128,7 @@ bool parse_command(const std::vector<std::string>& args, CommandOptions* o, std:
     } else if (name == "--sequences") {
       if (!number(1, 1000000, &p.sequences)) return false;
     } else if (name == "--bits") {
-      if (!number(128, uint64_t{1} << 32, &p.bits)) return false;
+      if (!number(128, uint64_t{1} << 30, &p.bits)) return false;
       if (p.bits % 128 != 0) {
         *error = "--bits must be a multiple of 128 (whole blocks)";
         return false;
