@@ -159,7 +159,7 @@ std::string cost_text(const Parameters& p, const Cost& c, const Timing& e, unsig
                          static_cast<unsigned long long>(c.sorvex_blocks),
                          static_cast<unsigned long long>(c.aes_key_setups), static_cast<unsigned long long>(c.aes_blocks));
   t += format("Estimate from a short measurement: %s of one core (key setups %s, encryption %s, statistics %s); "
-              "about %s on %u threads%s\n",
+              "about %s on %u free threads%s\n",
               duration_text(core).c_str(), duration_text(e.key_setups).c_str(), duration_text(e.encryption).c_str(),
               duration_text(e.statistics).c_str(), duration_text(core / workers).c_str(), threads,
               processes > 1 ? format(" in each of %u processes", processes).c_str() : "");
