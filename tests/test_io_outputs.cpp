@@ -205,19 +205,26 @@ struct CliRun {
 // Runs sorvex-cli with `args`, descriptor `closed` (0, 1 or 2; -1 none) closed
 // and the file size limit `fsize` (0: none); standard error is kept unless
 // it is the one closed.
-CliRun run_cli(const std::vector<std::string>& args, int closed = -1, rlim_t fsize = 0) {
+CliRun run_cli(const std::vector<std::string>& args, int closed = -1, rlim_t fsize = 0, rlim_t nproc = 0,
+               const char* out = "/dev/null") {
   char err_name[] = "/tmp/sorvex-io-err-XXXXXX";
   const int err_fd = mkstemp(err_name);
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(open(out, O_WRONLY), 1);
     dup2(err_fd, 2);
     if (closed >= 0) close(closed);
     if (fsize > 0) {
       rlimit limit{fsize, fsize};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (nproc > 0) {
+      // Root is not held to the limit: the run takes another user's identity.
+      rlimit limit{nproc, nproc};
+      if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(126);
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     }
     std::vector<char*> argv{const_cast<char*>(SORVEX_CLI_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -277,6 +284,59 @@ TEST(CliOutputs, SizeBeyondTheFreeSpaceIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
   EXPECT_EQ(folder.entries(), 0u);
+}
+
+// Under a process limit that allows three threads, the parallel commands run
+// on what they can have and give the same bytes, instead of failing part way.
+TEST(CliOutputs, ThreadLimitRunsOnFewerThreads) {
+  Folder folder("/tmp");
+  ASSERT_EQ(chmod(folder.dir.c_str(), 0777), 0);
+  write_file(folder.path("key.txt"), "375\n");
+  write_file(folder.path("p"), std::string(3 << 20, 'p'));
+  chmod(folder.path("key.txt").c_str(), 0644);
+  chmod(folder.path("p").c_str(), 0644);
+  ASSERT_EQ(run_cli({"bulk", "var", "--size", "4M", "--output", folder.path("bulk.ref")}).status, 0);
+  ASSERT_EQ(run_cli({"encrypt", folder.path("p"), "--key-file", folder.path("key.txt")}).status, 0);
+  const std::string enc_ref = read_file(folder.path("p_ENC"));
+  unlink(folder.path("p_ENC").c_str());  // the other user may not replace root's file
+  const CliRun bulk = run_cli({"bulk", "var", "--size", "4M", "--threads", "8", "--output", folder.path("bulk")}, -1, 0, 3);
+  EXPECT_EQ(bulk.status, 0) << bulk.err;
+  EXPECT_TRUE(read_file(folder.path("bulk")) == read_file(folder.path("bulk.ref"))) << "the bulk output differs";
+  const CliRun enc =
+      run_cli({"encrypt", folder.path("p"), "--key-file", folder.path("key.txt"), "--threads", "8"}, -1, 0, 3);
+  EXPECT_EQ(enc.status, 0) << enc.err;
+  EXPECT_TRUE(read_file(folder.path("p_ENC")) == enc_ref) << "the encrypted file differs";
+  const CliRun dec =
+      run_cli({"decrypt", folder.path("p_ENC"), "--key-file", folder.path("key.txt"), "--threads", "8"}, -1, 0, 3);
+  EXPECT_EQ(dec.status, 0) << dec.err;
+  EXPECT_TRUE(read_file(folder.path("p_ENC_DEC")) == std::string(3 << 20, 'p')) << "the decrypted file differs";
+  EXPECT_TRUE(temp_outputs_in(folder.dir).empty());
+}
+
+// A standard output that cannot be written makes every command fail with the
+// reason, whatever it printed before.
+TEST(CliOutputs, WriteErrorsOnStandardOutputSayWhy) {
+  struct stat st {};
+  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
+  Folder folder("/tmp");
+  write_file(folder.path("key.txt"), "375\n");
+  write_file(folder.path("p"), std::string(100000, 'p'));
+  ASSERT_EQ(run_cli({"encrypt", folder.path("p"), "--key-file", folder.path("key.txt")}).status, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"selftest"},
+      {"paths"},
+      {"analyze", folder.path("p")},
+      {"avalanche", "cascade", "--samples", "2"},
+      {"encrypt", folder.path("p"), "--key-file", folder.path("key.txt")},
+      {"decrypt", folder.path("p_ENC"), "--key-file", folder.path("key.txt")},
+      {"hash", "sha256", folder.path("p")},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const CliRun r = run_cli(command, -1, 0, 0, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("write error on standard output: No space left on device"), std::string::npos) << r.err;
+  }
 }
 
 // SIGKILL in the middle of a file encryption: the folder holds nothing new

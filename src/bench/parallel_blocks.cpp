@@ -26,9 +26,13 @@ constexpr size_t kMinBlocksPerThread = 2 * kBatch;
 constexpr size_t kUnit = TARNIX_CBC_DECRYPT_BATCH_BLOCKS;
 constexpr size_t kUnitsPerPass = 256;
 
+// The team of a call: the count its command resolved, or for 0 what the
+// policy asks for (without the command's look at what can be started).
+unsigned team(unsigned threads) { return threads != 0 ? threads : sorvex::wanted_threads(0); }
+
 unsigned threads_for(unsigned threads, size_t blocks) {
   const size_t most = std::max<size_t>(1, blocks / kMinBlocksPerThread);
-  return static_cast<unsigned>(std::min<size_t>(worker_threads(threads), most));
+  return static_cast<unsigned>(std::min<size_t>(team(threads), most));
 }
 
 }  // namespace
@@ -129,7 +133,7 @@ bool chained_encrypt(TARNIX_CTX* ctx, ChainedInput input, const uint8_t* source,
   const auto length = [&](size_t s) { return std::min(kPlanStretch, blocks - s * kPlanStretch); };
   TARNIX_CBC_PLAN plans[2][kPlanStretch];
   if (stretches > 0) TARNIX_CBC_plan_range(shared, &planned, plans[0], length(0));
-#pragma omp parallel num_threads(stretches > 1 && worker_threads(threads) > 1 ? 2 : 1)
+#pragma omp parallel num_threads(stretches > 1 && team(threads) > 1 ? 2 : 1)
   {
     const bool pair = omp_get_num_threads() == 2;
     const int me = omp_get_thread_num();

@@ -20,6 +20,7 @@
 #include "common/threads.h"
 #include "io/atomic_output.h"
 #include "io/progress.h"
+#include "io/posix_io.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ int run_analyze(AnalyzeArgs a) {
   }
   if (a.json) std::fputs(analysis::stream_json(report).c_str(), stdout);
   else std::fputs(analysis::stream_text(report).c_str(), stdout);
-  std::fflush(stdout);
+  io::flush_stdout();
   if (a.json) std::fprintf(stderr, "%s\n", analysis::stream_verdict(report).c_str());
   if (a.have_report && !write_report("analyze", a.report_path, analysis::stream_report_html(report, name),
                                     have_info ? &input_info : nullptr))
@@ -240,7 +241,7 @@ int run_avalanche(AvalancheArgs a) {
     return kFailed;
   }
   std::fputs((a.json ? avalanche_json(report) : analysis::avalanche_text(report)).c_str(), stdout);
-  std::fflush(stdout);
+  io::flush_stdout();
   if (a.have_report && !write_report("avalanche", a.report_path, analysis::avalanche_report_html(report)))
     return kFailed;
   return kOk;

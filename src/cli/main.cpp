@@ -33,6 +33,7 @@
 #include "core/tarnix_forms.h"
 #include "io/atomic_output.h"
 #include "io/progress.h"
+#include "io/posix_io.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int cmd_selftest() {
   TerminalWindow window;
   const bool passed = bench::run_self_tests(window, bench::startup_self_tests(), [](const bench::SelfTest& test, bool ok) {
     if (ok) std::printf("%s\n", bench::to_utf8(bench::self_test_passed_text(test)).c_str());
-    std::fflush(stdout);
+    io::flush_stdout();
   });
   window.finish(passed);
   return passed ? kOk : kFailed;
@@ -158,7 +159,7 @@ int cmd_file(const std::string& command, const FileArgs& a) {
   const bool ok = result == bench::FileResult::Done;
   window.finish(ok);
   if (!notes.empty()) {
-    std::fflush(stdout);
+    io::flush_stdout();
     std::fprintf(stderr, "%s\n", bench::to_utf8(notes).c_str());
   }
   if (result == bench::FileResult::EmptyKey) {
@@ -260,7 +261,7 @@ int cmd_hash(HashArgs a) {
       fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
         const int error = errno;
-        std::fflush(stdout);  // the error line comes after the digests printed before it
+        io::flush_stdout();  // the error line comes after the digests printed before it
         std::fprintf(stderr, "sorvex-cli hash: %s: %s\n", input.c_str(), std::strerror(error));
         status = kFailed;
         continue;
@@ -270,7 +271,7 @@ int cmd_hash(HashArgs a) {
     const bool ok = cli::hash_fd(*hasher, fd, &error);
     if (fd != STDIN_FILENO) ::close(fd);
     if (!ok) {
-      std::fflush(stdout);
+      io::flush_stdout();
       std::fprintf(stderr, "sorvex-cli hash: %s: %s\n", input.c_str(), std::strerror(error));
       status = kFailed;
       continue;
@@ -309,7 +310,8 @@ void close_stdout_at_exit() {
   const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
   const int error = errno;
   if (std::fclose(stdout) != 0 || failed) {
-    const int reason = failed && error != 0 ? error : errno;
+    int reason = failed && error != 0 ? error : errno;
+    if (reason == 0) reason = io::stdout_error();
     std::fprintf(stderr, "sorvex-cli: write error on standard output%s%s\n", reason != 0 ? ": " : "",
                  reason != 0 ? std::strerror(reason) : "");
     _exit(kFailed);

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "bench/text.h"
+#include "io/posix_io.h"
 
 namespace {
 
@@ -123,5 +124,6 @@ void TerminalWindow::close_progress_line() {
 void TerminalWindow::print_line(std::FILE* stream, const std::wstring& text) {
   close_progress_line();
   std::fputs((bench::to_utf8(text) + "\n").c_str(), stream);
-  std::fflush(stream);
+  if (stream == stdout) io::flush_stdout();
+  else std::fflush(stream);
 }

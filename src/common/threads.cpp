@@ -73,11 +73,13 @@ unsigned startable_threads(unsigned wanted) {
   return n + 1;
 }
 
-unsigned thread_count(unsigned requested) {
+unsigned wanted_threads(unsigned requested) {
   unsigned n = requested;
   if (n == 0) n = omp_threads_from_text(std::getenv("OMP_NUM_THREADS"));
   if (n == 0) n = affinity_cpus();
-  return startable_threads(std::min(n, max_threads()));
+  return std::min(n, max_threads());
 }
+
+unsigned thread_count(unsigned requested) { return startable_threads(wanted_threads(requested)); }
 
 }  // namespace sorvex

@@ -23,10 +23,14 @@ unsigned omp_threads_from_text(const char* text);
 // part way.
 unsigned startable_threads(unsigned wanted);
 
-// Threads for a parallel run: `requested` when it is not 0 (a --threads
+// The count the policy asks for: `requested` when it is not 0 (a --threads
 // option), else OMP_NUM_THREADS when it names a count, else affinity_cpus();
-// never more than max_threads() nor than startable_threads() allows. Asked
-// once at the start of a command: it starts and ends threads to know.
+// never more than max_threads(). Cheap: it reads the environment and the mask.
+unsigned wanted_threads(unsigned requested = 0);
+
+// Threads for a parallel run: wanted_threads(requested), lowered to what
+// startable_threads() allows. Asked once at the start of a command (it starts
+// and ends threads to know); the work below takes the count it gives.
 unsigned thread_count(unsigned requested = 0);
 
 }  // namespace sorvex

@@ -223,7 +223,7 @@ void ProgressLine::finish() {
 
 int write_results(const Results& r, const Battery& battery, const CommandOptions& o, const char* program) {
   std::fputs(results_table(r, battery).c_str(), stdout);
-  std::fflush(stdout);
+  io::flush_stdout();
   bool ok = true;
   if (!o.json.empty()) ok = write_output(program, "JSON", o.json, results_json(r, battery)) && ok;
   if (!o.report.empty()) ok = write_output(program, "Report", o.report, results_report_html(r, battery)) && ok;

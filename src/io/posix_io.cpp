@@ -3,8 +3,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace io {
+
+namespace {
+
+int& first_stdout_error() {
+  static int error = 0;
+  return error;
+}
+
+}  // namespace
+
+void flush_stdout() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && first_stdout_error() == 0) first_stdout_error() = errno;
+}
+
+int stdout_error() { return first_stdout_error(); }
 
 bool write_all(int fd, const uint8_t* data, size_t length, int* error) {
   while (length > 0) {

@@ -7,6 +7,13 @@
 
 namespace io {
 
+// Flushes standard output between a command's parts; the errno value of the
+// first failed flush is kept for the message at the exit, since a failed
+// flush leaves nothing for the last one to report.
+void flush_stdout();
+// That errno value, or 0.
+int stdout_error();
+
 // Writes all `length` bytes, going on after short writes and interruptions.
 // On failure returns false with the errno value in *error.
 bool write_all(int fd, const uint8_t* data, size_t length, int* error);
