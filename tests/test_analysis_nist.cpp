@@ -151,6 +151,31 @@ TEST(NistLinearComplexity, LongSequencesFromKnownRegisters) {
   EXPECT_EQ(analysis::linear_complexity(impulse.data(), impulse.size()), 500u);
 }
 
+// Many blocks at once (64 to a word, the last word part full) against one
+// block at a time, on random blocks and on blocks of low complexity.
+TEST(NistLinearComplexity, ManyBlocksAtOnceEqualOneAtATime) {
+  for (size_t block : {size_t{500}, size_t{64}, size_t{77}}) {
+    std::vector<uint8_t> bits(block * 150);
+    uint64_t x = block;
+    for (uint8_t& b : bits) {
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<uint8_t>(x >> 63);
+    }
+    // Some blocks of an LFSR of length 7, some all zeros, one impulse.
+    for (size_t i = 7; i < block; ++i) bits[3 * block + i] = bits[3 * block + i - 7] ^ bits[3 * block + i - 6];
+    std::fill(bits.begin() + 70 * static_cast<long>(block), bits.begin() + 71 * static_cast<long>(block), 0);
+    std::fill(bits.begin() + 100 * static_cast<long>(block), bits.begin() + 101 * static_cast<long>(block), 0);
+    bits[101 * block - 1] = 1;
+    const std::vector<unsigned> many = analysis::nist_block_linear_complexities(bits.data(), bits.size(), block);
+    ASSERT_EQ(many.size(), 150u);
+    for (size_t b = 0; b < many.size(); ++b)
+      EXPECT_EQ(many[b], analysis::linear_complexity(bits.data() + b * block, block)) << block << " " << b;
+    EXPECT_LE(many[3], 7u);
+    EXPECT_EQ(many[70], 0u);
+    EXPECT_EQ(many[100], block);
+  }
+}
+
 TEST(NistSummary, ProportionAndUniformityAsTheSuiteReports) {
   // 100 p-values spread evenly over the ten bins: uniformity P = 1, all pass.
   std::vector<double> even;

@@ -434,6 +434,13 @@ unsigned linear_complexity(const uint8_t* bits, size_t n) {
   return nist_berlekamp_massey(nist_load_bits(bits, n, &store), 0, n);
 }
 
+std::vector<unsigned> nist_block_linear_complexities(const uint8_t* bits, size_t n, size_t block) {
+  std::vector<uint8_t> store;
+  std::vector<unsigned> out(n / block);
+  nist_linear_complexities(nist_load_bits(bits, n, &store), block, n / block, out.data());
+  return out;
+}
+
 double nist_linear_complexity_from_counts(const uint64_t counts[7]) { return nist_linear_complexity_counts(counts); }
 
 }  // namespace analysis

@@ -179,6 +179,9 @@ void nist_random_excursions_variant(const uint8_t* bits, size_t n, double p[18])
 
 // Linear complexity of `bits` by the Berlekamp-Massey algorithm (at most 4096 bits).
 unsigned linear_complexity(const uint8_t* bits, size_t n);
+// The linear complexities of the n / block consecutive blocks of `bits`, as
+// the linear complexity test computes them (many blocks at once).
+std::vector<unsigned> nist_block_linear_complexities(const uint8_t* bits, size_t n, size_t block);
 // The linear complexity test's p-value from its seven class counts.
 double nist_linear_complexity_from_counts(const uint64_t counts[7]);
 

@@ -495,6 +495,72 @@ double nist_linear_complexity_counts(const uint64_t counts[7]) {
   return igamc(6 / 2.0, chi / 2.0);
 }
 
+namespace {
+
+// Transposes a 64 x 64 bit matrix: bit 63 - c of a[r] goes to bit 63 - r of a[c].
+void transpose64(uint64_t a[64]) {
+  uint64_t m = 0x00000000FFFFFFFFull;
+  for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const uint64_t t = (a[k] ^ (a[k | j] >> j)) & m;
+      a[k] ^= t;
+      a[k | j] ^= t << j;
+    }
+  }
+}
+
+}  // namespace
+
+void nist_linear_complexities(const NistBits& s, size_t block, size_t blocks, unsigned* out) {
+  // The Berlekamp-Massey algorithm on 64 blocks at once, one block per bit
+  // of a word (block g0 + b in bit 63 - b). C(x) and B(x) differ per block,
+  // and so does the shift of B in the update C += x^(N - m) B; holding B as
+  // G[a] = B[a + m] (a = i - N) makes the update G[i - N] the same for every
+  // block: a block whose length grows sets G[i - N] to its old C[i].
+  const size_t m = block;
+  std::vector<uint64_t> r(m + 64), c(m + 2), g(2 * m + 4);
+  uint64_t rows[64];
+  unsigned l[64];
+  for (size_t g0 = 0; g0 < blocks; g0 += 64) {
+    const size_t lanes = std::min<size_t>(64, blocks - g0);
+    // r[m - 1 - N] holds bit N of every block.
+    for (size_t k = 0; k < m; k += 64) {
+      for (size_t b = 0; b < 64; ++b) rows[b] = b < lanes ? s.word((g0 + b) * m + k) : 0;
+      transpose64(rows);
+      for (size_t j = 0; j < 64 && k + j < m; ++j) r[m - 1 - (k + j)] = rows[j];
+    }
+    std::fill(c.begin(), c.end(), 0);
+    std::fill(g.begin(), g.end(), 0);
+    c[0] = ~uint64_t{0};
+    uint64_t* gz = g.data() + m + 1;  // gz[a] = G[a], a from -m - 1
+    gz[1] = ~uint64_t{0};             // m = -1, B = 1
+    std::fill(l, l + 64, 0u);
+    unsigned max_l = 0;
+    for (size_t n = 0; n < m; ++n) {
+      // Discrepancies: sum over i <= L of C[i] s[N - i], s[N - i] = r[m - 1 - N + i].
+      const uint64_t* rn = r.data() + (m - 1 - n);
+      uint64_t d = 0;
+      for (size_t i = 0; i <= max_l; ++i) d ^= c[i] & rn[i];
+      if (d == 0) continue;
+      uint64_t short_lanes = 0;  // 2 L <= N
+      for (unsigned b = 0; b < 64; ++b) short_lanes |= static_cast<uint64_t>(2 * l[b] <= n) << (63 - b);
+      const uint64_t grow = d & short_lanes;
+      for (unsigned b = 0; b < 64; ++b) {
+        if ((grow >> (63 - b)) & 1) l[b] = static_cast<unsigned>(n + 1) - l[b];
+      }
+      for (unsigned b = 0; b < 64; ++b) max_l = std::max(max_l, l[b]);
+      uint64_t* gn = gz - n;  // gn[i] = G[i - N]
+      const uint64_t keep = ~grow;
+      for (size_t i = 0; i <= max_l; ++i) {
+        const uint64_t old = c[i], gi = gn[i];
+        c[i] = old ^ (gi & d);
+        gn[i] = (gi & keep) | (old & grow);
+      }
+    }
+    for (size_t b = 0; b < lanes; ++b) out[g0 + b] = l[b];
+  }
+}
+
 double nist_linear_complexity(const NistBits& s, size_t block) {
   const size_t blocks = s.n / block;
   if (blocks == 0 || block > 4096) return kNaN;
@@ -503,9 +569,11 @@ double nist_linear_complexity(const NistBits& s, size_t block) {
   const double sign_mean = ((block + 1) % 2 == 0) ? -1.0 : 1.0;
   const double mean = md / 2.0 + (9.0 + sign_mean) / 36.0 - 1.0 / std::pow(2, md) * (md / 3.0 + 2.0 / 9.0);
   const double sign = (block % 2 == 0) ? 1.0 : -1.0;
+  std::vector<unsigned> complexities(blocks);
+  nist_linear_complexities(s, block, blocks, complexities.data());
   uint64_t counts[7] = {};
   for (size_t b = 0; b < blocks; ++b) {
-    const double l = nist_berlekamp_massey(s, b * block, block);
+    const double l = complexities[b];
     const double t = sign * (l - mean) + 2.0 / 9.0;
     int cls;
     if (t <= -2.5) cls = 0;

@@ -33,6 +33,8 @@ double nist_approximate_entropy(const NistBits& s, unsigned m, std::vector<uint3
 void nist_serial(const NistBits& s, unsigned m, std::vector<uint32_t>* counts, double* p1, double* p2);
 // Linear complexity of bits start .. start + n - 1 (n <= 4096).
 unsigned nist_berlekamp_massey(const NistBits& s, size_t start, size_t n);
+// The linear complexities of `blocks` consecutive blocks of `block` bits.
+void nist_linear_complexities(const NistBits& s, size_t block, size_t blocks, unsigned* out);
 double nist_linear_complexity_counts(const uint64_t counts[7]);
 double nist_linear_complexity(const NistBits& s, size_t block);
 
