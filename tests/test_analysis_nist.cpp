@@ -247,9 +247,9 @@ std::vector<uint8_t> random_packed(size_t bytes, uint64_t seed) {
 // empty result, never 0); at the minimum it gives numbers, except the random
 // excursions without enough cycles.
 TEST(NistBattery, NotApplicableBelowEachTestsLength) {
-  for (size_t bits : {size_t{800}, size_t{40000}, size_t{400000}, size_t{1048576}}) {
+  for (size_t bits : {size_t{0}, size_t{1}, size_t{800}, size_t{40000}, size_t{400000}, size_t{1048576}}) {
     analysis::NistWorkspace ws(bits);
-    const std::vector<uint8_t> data = random_packed(bits / 8, bits);
+    const std::vector<uint8_t> data = random_packed(bits / 8 + 1, bits);
     std::vector<double> p(analysis::nist_statistics().size());
     analysis::nist_run_all(data.data(), &ws, p.data());
     size_t at = 0;

@@ -13,6 +13,7 @@ namespace {
 // prime factor.
 std::vector<size_t> factor(size_t n) {
   std::vector<size_t> radices;
+  if (n <= 1) return radices;
   while (n % 4 == 0) {
     radices.push_back(4);
     n /= 4;
