@@ -242,15 +242,25 @@ def test_the_gil_is_released_while_blocks_are_computed():
             w.join()
         return time.perf_counter() - start
 
-    # While one thread encrypts, this one runs Python code.
-    worker = threading.Thread(target=work)
+    # While one thread encrypts, this one runs Python code: it is seen running
+    # in the middle of the other's call, when the GIL is held by no one.
+    span = []
+
+    def timed_work():
+        span.append(time.perf_counter())
+        work()
+        span.append(time.perf_counter())
+
+    worker = threading.Thread(target=timed_work)
+    seen = []
     worker.start()
-    steps = 0
     while worker.is_alive():
-        steps += 1
-        time.sleep(0.001)
+        seen.append(time.perf_counter())
+        time.sleep(0.0005)
     worker.join()
-    assert steps > 20, "the main thread could not run while the cipher worked"
+    begin, end = span
+    middle = [t for t in seen if begin + 0.25 * (end - begin) < t < begin + 0.75 * (end - begin)]
+    assert middle, "the main thread could not run while the cipher worked"
 
     if len(os.sched_getaffinity(0)) < 2:
         pytest.skip("needs two CPUs")
