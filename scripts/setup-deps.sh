@@ -16,6 +16,7 @@ packages=(
   libopenmpi-dev openmpi-bin
   libcli11-dev
   pybind11-dev python3-dev python3-numpy python3-pytest
+  lintian appstream
 )
 
 missing=()
