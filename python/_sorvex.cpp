@@ -213,6 +213,43 @@ The GIL is released while the blocks are computed.)")
       },
       py::arg("fd"), py::arg("max_bytes"), py::arg("threads"));
   m.def(
+      "evaluate",
+      [](const std::string& form, long long key_bits, long long complexity, unsigned long long seed, bool quick,
+         unsigned long long sequences, unsigned long long bits, unsigned categories, bool yardstick,
+         const py::object& threads) {
+        sorvex_evaluation_options o;
+        sorvex_evaluation_defaults(&o);
+        o.form = form_of(form);
+        const unsigned team = threads_of(threads);
+        if (key_bits < 128 || key_bits > 1024 || key_bits % 8 != 0) {
+          throw py::value_error("key_bits must be from 128 to 1024, a multiple of 8");
+        }
+        if (complexity < 256 || complexity > 65535) throw py::value_error("complexity must be from 256 to 65535");
+        o.key_bits = static_cast<uint32_t>(key_bits);
+        o.complexity = static_cast<uint32_t>(complexity);
+        o.seed = seed;
+        o.quick = quick ? 1 : 0;
+        o.sequences = sequences;
+        o.bits = bits;
+        o.categories = categories;
+        o.yardstick = yardstick ? 1 : 0;
+        char* json = nullptr;
+        int status;
+        {
+          py::gil_scoped_release unlocked;
+          status = sorvex_evaluate(&o, team, &json);
+        }
+        if (status == SORVEX_ERR_ARGUMENT) {
+          const std::string reason = json ? json : "bad options";
+          sorvex_free(json);
+          throw py::value_error(reason);
+        }
+        if (status != SORVEX_OK) throw std::bad_alloc();
+        return take_json(json);
+      },
+      py::arg("form"), py::arg("key_bits"), py::arg("complexity"), py::arg("seed"), py::arg("quick"),
+      py::arg("sequences"), py::arg("bits"), py::arg("categories"), py::arg("yardstick"), py::arg("threads"));
+  m.def(
       "avalanche",
       [](const std::string& form, long long samples, long long complexity, long long key_bits,
          unsigned long long seed, const py::object& threads) {

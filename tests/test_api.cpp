@@ -20,6 +20,9 @@
 #include "analysis/stream.h"
 #include "analysis/stream_text.h"
 #include "core_test_support.h"
+#include "evaluation/battery.h"
+#include "evaluation/evaluation.h"
+#include "evaluation/output.h"
 #include "hash/sha_md5.h"
 #include "sorvex/sorvex.h"
 #include "test_temp_outputs.h"
@@ -431,6 +434,61 @@ TEST(AnalysisApi, AvalancheChecksItsArgumentsAndReportsEveryMatrix) {
     EXPECT_EQ(sorvex_avalanche(b.form, b.samples, b.complexity, b.key_bits, 1, 1, &report, nullptr, nullptr),
               SORVEX_ERR_ARGUMENT);
   }
+}
+
+// ---- the evaluation
+
+TEST(EvaluationApi, GivesTheResultsOfTheEvaluationRunAndRefusesBadOptions) {
+  sorvex_evaluation_options o;
+  sorvex_evaluation_defaults(&o);
+  EXPECT_EQ(o.key_bits, 128u);
+  EXPECT_EQ(o.yardstick, 1);
+  o.form = SORVEX_FORM_VAR;
+  o.quick = 1;
+  o.sequences = 2;
+  o.bits = 1024;
+  o.categories = (1u << 0) | (1u << 4);  // categories 1 and 5
+  o.seed = 7;
+  char* json = nullptr;
+  ASSERT_EQ(sorvex_evaluate(&o, 2, &json), SORVEX_OK);
+  ASSERT_NE(json, nullptr);
+
+  evaluation::Parameters p = evaluation::quick_preset();
+  p.form = TARNIX_FORM::Variable;
+  p.sequences = 2;
+  p.bits = 1024;
+  p.categories = {1, 5};
+  p.seed = 7;
+  const evaluation::Battery& battery = evaluation::nist_battery();
+  evaluation::Results results;
+  results.reset(p, battery.statistics.size());
+  evaluation::RunOptions run;
+  evaluation::Timing timing;
+  ASSERT_EQ(evaluation::run_evaluation(p, battery, run, &results, &timing), evaluation::RunResult::Done);
+  EXPECT_EQ(std::string(json), evaluation::results_json(results, battery));
+  sorvex_free(json);
+
+  struct Bad {
+    const char* what;
+    void (*change)(sorvex_evaluation_options*);
+  };
+  const Bad bad[] = {
+      {"form", [](sorvex_evaluation_options* b) { b->form = static_cast<sorvex_form>(5); }},
+      {"key bits", [](sorvex_evaluation_options* b) { b->key_bits = 100; }},
+      {"complexity", [](sorvex_evaluation_options* b) { b->complexity = 70000; }},
+      {"bits", [](sorvex_evaluation_options* b) { b->bits = 1000; }},
+      {"category", [](sorvex_evaluation_options* b) { b->categories = 1u << 9; }},
+  };
+  for (const Bad& b : bad) {
+    sorvex_evaluation_options changed = o;
+    b.change(&changed);
+    char* reason = nullptr;
+    EXPECT_EQ(sorvex_evaluate(&changed, 1, &reason), SORVEX_ERR_ARGUMENT) << b.what;
+    ASSERT_NE(reason, nullptr);
+    EXPECT_GT(std::strlen(reason), 0u);
+    sorvex_free(reason);
+  }
+  EXPECT_EQ(sorvex_evaluate(nullptr, 1, nullptr), SORVEX_ERR_ARGUMENT);
 }
 
 }  // namespace

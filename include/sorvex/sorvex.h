@@ -318,6 +318,33 @@ SORVEX_API int sorvex_avalanche(sorvex_form form, uint32_t samples, uint32_t com
                                 uint64_t seed, unsigned threads, sorvex_avalanche_report* report, uint32_t* counts,
                                 char** json);
 
+/* ---- the statistical evaluation ---------------------------------------- */
+
+/* `sorvex-cli evaluate`: sequences derived from the cipher in NIST's nine data
+ * categories under many keys and plaintexts, the SP 800-22 battery on each,
+ * proportions and uniformity per statistic, AES-128 beside it as a yardstick. */
+typedef struct sorvex_evaluation_options {
+  sorvex_form form;
+  uint32_t key_bits;   /* of the Sorvex keys: 128 to 1024, a multiple of 8 */
+  uint32_t complexity; /* 256 to 65535 */
+  uint64_t seed;
+  int quick;           /* the quick preset's sizes (32 sequences of 2^17 bits) */
+  uint64_t sequences;  /* per category; 0: the preset's */
+  uint64_t bits;       /* per sequence, a multiple of 128; 0: the preset's */
+  unsigned categories; /* bit c - 1 for category c (1 to 9); 0: all nine */
+  int yardstick;       /* AES-128 beside the cipher */
+} sorvex_evaluation_options;
+
+/* The options of a default run: the fixed cascade, 128-bit keys, complexity
+ * 256, seed 1, NIST's sizes, all categories, with the yardstick. */
+SORVEX_API void sorvex_evaluation_defaults(sorvex_evaluation_options* options);
+
+/* Runs the evaluation on `threads` threads (0: as many as the machine has)
+ * and gives the results JSON of `sorvex-cli evaluate --json` in *json (free
+ * it with sorvex_free). SORVEX_ERR_ARGUMENT for options out of range, with
+ * the reason in *json when json is given. */
+SORVEX_API int sorvex_evaluate(const sorvex_evaluation_options* options, unsigned threads, char** json);
+
 /* Frees what the library handed out (JSON texts). */
 SORVEX_API void sorvex_free(void* memory);
 

@@ -28,6 +28,7 @@ __all__ = [
     "avalanche",
     "decrypt_file",
     "encrypt_file",
+    "evaluate",
     "key_from_text",
     "__version__",
 ]
@@ -158,3 +159,35 @@ def avalanche(form="cascade", *, samples=256, complexity=256, key_bits=128, seed
     if seed < 0 or seed >= 1 << 64:
         raise ValueError("seed must be from 0 to 2**64 - 1")
     return _json.loads(_sorvex.avalanche(form, samples, complexity, key_bits, seed, threads))
+
+
+def evaluate(form="cascade", *, key_bits=128, complexity=256, seed=1, preset="default", sequences=None, bits=None,
+             categories=None, yardstick=True, threads=None):
+    """The statistical evaluation of sorvex-cli evaluate, as the dict of its
+    --json output: sequences derived from the cipher in NIST's nine data
+    categories, the SP 800-22 battery on each, proportions and uniformity
+    per statistic, AES-128 beside it when yardstick is true. preset is
+    "default" (NIST's sizes) or "quick"; sequences (per category) and bits
+    (per sequence, a multiple of 128) override it; categories is an iterable
+    of category numbers 1 to 9 (None: all)."""
+    for name, value in (("key_bits", key_bits), ("complexity", complexity), ("seed", seed)):
+        if not isinstance(value, int):
+            raise TypeError(name + " must be an int")
+    if preset not in ("default", "quick"):
+        raise ValueError("preset must be 'default' or 'quick'")
+    if seed < 0 or seed >= 1 << 64:
+        raise ValueError("seed must be from 0 to 2**64 - 1")
+    for name, value in (("sequences", sequences), ("bits", bits)):
+        if value is not None and (not isinstance(value, int) or value < 1):
+            raise ValueError(name + " must be None or a positive int")
+    mask = 0
+    if categories is not None:
+        for c in categories:
+            if not isinstance(c, int) or not 1 <= c <= 9:
+                raise ValueError("categories are the numbers 1 to 9")
+            mask |= 1 << (c - 1)
+        if mask == 0:
+            raise ValueError("no category chosen")
+    text = _sorvex.evaluate(form, key_bits, complexity, seed, preset == "quick", sequences or 0, bits or 0, mask,
+                            bool(yardstick), threads)
+    return _json.loads(text)

@@ -1,5 +1,5 @@
 import os
-from typing import Any, Literal, Optional, Union
+from typing import Any, Iterable, Literal, Optional, Union
 
 # Any object with the buffer protocol (bytes, bytearray, memoryview, NumPy arrays).
 Buffer = Any
@@ -34,4 +34,9 @@ def analyze(
 def avalanche(
     form: Form = "cascade", *, samples: int = 256, complexity: int = 256, key_bits: int = 128, seed: int = 1,
     threads: Optional[int] = None
+) -> dict[str, Any]: ...
+def evaluate(
+    form: Form = "cascade", *, key_bits: int = 128, complexity: int = 256, seed: int = 1,
+    preset: Literal["default", "quick"] = "default", sequences: Optional[int] = None, bits: Optional[int] = None,
+    categories: Optional[Iterable[int]] = None, yardstick: bool = True, threads: Optional[int] = None
 ) -> dict[str, Any]: ...

@@ -131,6 +131,12 @@ def test_every_bad_argument_raises():
         (TypeError, lambda: sorvex.encrypt_file(3, "key")),
         (TypeError, lambda: sorvex.encrypt_file("/tmp/x", b"key")),
         (ValueError, lambda: sorvex.encrypt_file("/tmp/x\0y", "key")),
+        (ValueError, lambda: sorvex.evaluate("ecb")),
+        (ValueError, lambda: sorvex.evaluate(preset="slow")),
+        (ValueError, lambda: sorvex.evaluate(categories=[10])),
+        (ValueError, lambda: sorvex.evaluate(categories=[])),
+        (ValueError, lambda: sorvex.evaluate(bits=1000, sequences=1, categories=[1])),
+        (ValueError, lambda: sorvex.evaluate(key_bits=64)),
     ]
     for error, call in cases:
         with pytest.raises(error):
@@ -280,3 +286,16 @@ def test_the_gil_is_released_while_blocks_are_computed():
 def test_the_module_docstring_example_runs():
     failures, tried = doctest.testmod(sorvex, optionflags=doctest.ELLIPSIS)
     assert tried > 0 and failures == 0
+
+
+def test_evaluate_gives_what_the_command_writes(tmp_path):
+    args = dict(preset="quick", sequences=2, bits=1024, categories=[1, 5], seed=3, threads=2)
+    result = sorvex.evaluate("var", **args)
+    assert result == sorvex.evaluate("var", **{**args, "threads": 1})
+    cli = os.environ.get("SORVEX_CLI")
+    if cli:
+        out = tmp_path / "run.json"
+        subprocess.run([cli, "evaluate", "--form", "var", "--preset", "quick", "--sequences", "2", "--bits", "1024",
+                        "--categories", "1,5", "--seed", "3", "--json", str(out), "--quiet"],
+                       capture_output=True, check=False)
+        assert json.loads(out.read_text()) == result
