@@ -202,41 +202,6 @@ TEST(KeySchedule, ScratchFillMakesTheKeyIndependentOfTheHeap) {
   }
 }
 
-// The hash slots of the default table, each behind a forwarding function of
-// its own: the schedule then calls them as it calls any other slot, without
-// taking up a kept hash state of the work buffer's first bytes.
-template <int I>
-int32_t forwarded_hash(const uint8_t* data, uint32_t length, uint8_t* out) {
-  return sorvex::tarnix_default_slots().hash[I](data, length, out);
-}
-
-// The schedule takes up the state of the work buffer's first 128 bytes for
-// its own hash functions while those bytes are unchanged: on random keys at
-// both complexity bounds (many changes of those bytes and of the function
-// in use) it gives what the same functions called whole give.
-TEST(KeySchedule, KeptHashPrefixesChangeNothing) {
-  sorvex::TarnixSlots forwarded = sorvex::tarnix_default_slots();
-  forwarded.hash[0] = forwarded_hash<0>;
-  forwarded.hash[1] = forwarded_hash<1>;
-  forwarded.hash[2] = forwarded_hash<2>;
-  forwarded.hash[3] = forwarded_hash<3>;
-  forwarded.hash[4] = forwarded_hash<4>;
-  std::mt19937 rng(0x5eed);
-  for (int n = 0; n < 24; ++n) {
-    uint8_t key[32];
-    for (uint8_t& b : key) b = static_cast<uint8_t>(rng());
-    const uint32_t bits = n % 3 == 0 ? 256 : 128;
-    const uint32_t complexity = n < 2 ? 65535 : 256 + 97 * static_cast<uint32_t>(n);
-    TARNIX_CTX ctx{};
-    ASSERT_EQ(sorvex::tarnix_key_setup_with_slots(key, &ctx, bits, complexity, sorvex::tarnix_default_slots()), 0);
-    const std::string kept = fingerprint(ctx);
-    TARNIX_release_key(&ctx);
-    ASSERT_EQ(sorvex::tarnix_key_setup_with_slots(key, &ctx, bits, complexity, forwarded), 0);
-    EXPECT_EQ(fingerprint(ctx, forwarded), kept) << "key " << n;
-    TARNIX_release_key(&ctx);
-  }
-}
-
 class Cascades : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(TARNIX_key_setup(kKey, &ctx_, 128, 256), 0); }

@@ -2,10 +2,7 @@
 //
 // The key schedule runs the primitives only through the context's slot tables
 // and reads its work buffer again after every block call, so each slot's
-// in-place or separate-output behaviour is part of the cipher. (Where a hash
-// slot holds one of the five default functions, the work buffer's hash takes
-// up that function's state after the buffer's unchanged first 128 bytes; the
-// digest is the same.)
+// in-place or separate-output behaviour is part of the cipher.
 #include "core/tarnix.h"
 
 #include <cstdlib>
@@ -115,131 +112,6 @@ inline uint8_t* arena_cell(const TARNIX_CTX* ctx, uint32_t slot, uint32_t varian
   return ctx->key_arena + TARNIX_KEY_CTX_BYTES * (16 * slot + variant);
 }
 
-// ---- Work-buffer hashes that start from a kept prefix -------------------------
-//
-// The loops hash the work buffer W from its start again and again, and W's
-// first 128 bytes change only when one of the loops' single-byte XORs lands
-// there (one step in four); so for the five hash functions of the default
-// slots the state after those 128 bytes (two 64-byte blocks, one HAVAL block)
-// is kept per function and taken up again while the bytes stay as they were.
-// A slot that holds any other function is called as it is. The digests are
-// the slot's own to the bit: the same update and final calls, split after the
-// prefix.
-constexpr uint32_t kPrefixBytes = 128;
-
-template <typename Ctx>
-struct PrefixHashOf;
-
-template <>
-struct PrefixHashOf<WHIRLPOOL_CTX> {
-  static constexpr TARNIX_HASH_FN kSlot = hash_slot_whirlpool;
-  static void absorb(WHIRLPOOL_CTX* c, const uint8_t* p) {
-    whirlpool_init(c);
-    whirlpool_add(p, kPrefixBytes * 8, c);
-  }
-  static int32_t finish(WHIRLPOOL_CTX* c, const uint8_t* rest, uint32_t n, uint8_t* out) {
-    whirlpool_add(rest, n * 8, c);
-    whirlpool_finalize(c, out);
-    return 64;
-  }
-};
-
-template <>
-struct PrefixHashOf<HAVAL_CTX> {
-  static constexpr TARNIX_HASH_FN kSlot = hash_slot_haval;
-  static void absorb(HAVAL_CTX* c, const uint8_t* p) {
-    haval_init(c, 3, 256);
-    haval_update(c, p, kPrefixBytes);
-  }
-  static int32_t finish(HAVAL_CTX* c, const uint8_t* rest, uint32_t n, uint8_t* out) {
-    haval_update(c, rest, n);
-    haval_final(c, out);
-    return 32;
-  }
-};
-
-template <>
-struct PrefixHashOf<TIGER_CTX> {
-  static constexpr TARNIX_HASH_FN kSlot = hash_slot_tiger;
-  static void absorb(TIGER_CTX* c, const uint8_t* p) {
-    tiger_init(c);
-    tiger_update(c, p, kPrefixBytes);
-  }
-  static int32_t finish(TIGER_CTX* c, const uint8_t* rest, uint32_t n, uint8_t* out) {
-    tiger_update(c, rest, n);
-    tiger_final(c);
-    for (int i = 0; i < 3; ++i) store_be64(out + 8 * i, c->state[i]);
-    return 24;
-  }
-};
-
-template <>
-struct PrefixHashOf<RIPEMD_CTX> {
-  static constexpr TARNIX_HASH_FN kSlot = hash_slot_ripemd320;
-  static void absorb(RIPEMD_CTX* c, const uint8_t* p) {
-    ripemd_init(c, 320);
-    ripemd_update(c, p, kPrefixBytes);
-  }
-  static int32_t finish(RIPEMD_CTX* c, const uint8_t* rest, uint32_t n, uint8_t* out) {
-    ripemd_update(c, rest, n);
-    ripemd_final(c);
-    for (int i = 0; i < 10; ++i) store_le32(out + 4 * i, c->state[i]);
-    return 40;
-  }
-};
-
-template <>
-struct PrefixHashOf<SHA256_CTX> {
-  static constexpr TARNIX_HASH_FN kSlot = hash_slot_sha256;
-  static void absorb(SHA256_CTX* c, const uint8_t* p) {
-    sha256_init(c);
-    sha256_update(c, p, kPrefixBytes);
-  }
-  static int32_t finish(SHA256_CTX* c, const uint8_t* rest, uint32_t n, uint8_t* out) {
-    sha256_update(c, rest, n);
-    sha256_final(c, out);
-    return 32;
-  }
-};
-
-// The kept states, one per function, and the copy each call works on; both
-// are wiped with the rest of the key schedule's record.
-struct PrefixStates {
-  WHIRLPOOL_CTX whirlpool[2];
-  HAVAL_CTX haval[2];
-  TIGER_CTX tiger[2];
-  RIPEMD_CTX ripemd[2];
-  SHA256_CTX sha256[2];
-  bool kept[5];  // the state of that function after W's current first 128 bytes
-};
-
-template <typename Ctx>
-int32_t hash_from_prefix(Ctx* states, bool& kept, const uint8_t* W, uint32_t n, uint8_t* out) {
-  if (!kept) {
-    PrefixHashOf<Ctx>::absorb(&states[0], W);
-    kept = true;
-  }
-  states[1] = states[0];
-  return PrefixHashOf<Ctx>::finish(&states[1], W + kPrefixBytes, n - kPrefixBytes, out);
-}
-
-// fn(W, n, out), from a kept prefix where fn is one of the five functions.
-int32_t hash_work_buffer(PrefixStates& p, TARNIX_HASH_FN fn, const uint8_t* W, uint32_t n, uint8_t* out) {
-  if (n > kPrefixBytes) {
-    if (fn == PrefixHashOf<WHIRLPOOL_CTX>::kSlot) return hash_from_prefix(p.whirlpool, p.kept[0], W, n, out);
-    if (fn == PrefixHashOf<HAVAL_CTX>::kSlot) return hash_from_prefix(p.haval, p.kept[1], W, n, out);
-    if (fn == PrefixHashOf<TIGER_CTX>::kSlot) return hash_from_prefix(p.tiger, p.kept[2], W, n, out);
-    if (fn == PrefixHashOf<RIPEMD_CTX>::kSlot) return hash_from_prefix(p.ripemd, p.kept[3], W, n, out);
-    if (fn == PrefixHashOf<SHA256_CTX>::kSlot) return hash_from_prefix(p.sha256, p.kept[4], W, n, out);
-  }
-  return fn(W, n, out);
-}
-
-// A byte of W changed: the kept states stand only while it lies behind the prefix.
-inline void work_byte_changed(PrefixStates& p, uint32_t index) {
-  if (index < kPrefixBytes) std::memset(p.kept, 0, sizeof p.kept);
-}
-
 // ---- The key schedule, one function per phase --------------------------------
 //
 // The record carries what passes from phase to phase: the inputs, the work
@@ -258,7 +130,6 @@ struct KeySchedule {
   alignas(16) uint8_t W[kWorkBytes];
   alignas(16) uint8_t T[TARNIX_KEY_CTX_BYTES];
   uint8_t B[16];
-  PrefixStates prefix;  // W's first 128 bytes hashed, per function
 };
 
 // Phase 1: set-up. Obtains S and the arena, clamps the complexity, fills W and
@@ -325,12 +196,11 @@ uint32_t complexity_step(KeySchedule& ks, uint32_t u, uint32_t v, Stats& stats) 
   const uint32_t z0 = ks.z;
   const uint32_t n = u + v;
   uint8_t* const digest = ks.S + 16 * v;
-  const int32_t w = hash_work_buffer(ks.prefix, ctx->hash_slot[ks.idx], W, n, digest);
+  const int32_t w = ctx->hash_slot[ks.idx](W, n, digest);
   stats.wrote(16 * v, w);
   ks.idx = ks.idx + 1 == 5 ? 0 : ks.idx + 1;
   const uint32_t q = static_cast<uint32_t>(w) / ((z0 & 63) + 17);
   W[n] = static_cast<uint8_t>(W[n] + digest[(z0 >> 3) & 15]);
-  work_byte_changed(ks.prefix, n);
   uint32_t z = z0 ^ W[n];
   ks.h = ctx->hash_slot[0];
   if ((z & 31) < 5) ks.idx = z & 31;
@@ -340,7 +210,6 @@ uint32_t complexity_step(KeySchedule& ks, uint32_t u, uint32_t v, Stats& stats) 
   stats.key_taken(16 * v);
   steered_block(ks, k, digest, (z & 0x8000000u) != 0);
   W[(z >> 22) & 511] ^= 0x55;
-  work_byte_changed(ks.prefix, (z >> 22) & 511);
   const uint32_t F = dlook(B, B[10]), G = dlook(B, B[1]), H = dlook(B, B[3]), I = dlook(B, B[13]);
   ks.z = (((z + (F << 23)) * 2) ^ (G << 16)) - (H << 8) + I;
   stats.complexity_step();
@@ -380,7 +249,7 @@ uint32_t mixing_step(KeySchedule& ks, uint32_t sum, Stats& stats) {
   const uint32_t z1 = z0 + (dlook(B, B[3]) << 24) + (dlook(B, B[7]) << 16) - (dlook(B, B[9]) << 8) -
                       dlook(B, B[14]);
   std::memcpy(W + 147 + ((z1 >> 7) & 127), B, 16);
-  const int32_t w = hash_work_buffer(ks.prefix, ks.h, W, 256 + (z1 & 255), p);
+  const int32_t w = ks.h(W, 256 + (z1 & 255), p);
   stats.wrote(offset, w);
   const uint32_t q = static_cast<uint32_t>(w) / ((z1 & 63) + 27);
   exchange_cipher_slots(ctx, z1 & 7);
@@ -388,7 +257,6 @@ uint32_t mixing_step(KeySchedule& ks, uint32_t sum, Stats& stats) {
   stats.key_taken(offset);
   steered_block(ks, k3, p, (z1 & 0x80000000u) != 0);
   W[(z1 >> 21) & 511] ^= 0xA5;
-  work_byte_changed(ks.prefix, (z1 >> 21) & 511);
   ks.z = z1 + dlook(B, B[11] >> 3) + (dlook(B, B[8] >> 2) << 8) - (dlook(B, B[6] >> 3) << 16) -
          (dlook(B, B[2] >> 4) << 24);
   stats.mixing_step();
@@ -500,7 +368,6 @@ int32_t tarnix_key_setup_with_slots(const uint8_t* key, TARNIX_CTX* ctx, uint32_
   ks.h = nullptr;
   ks.idx = 0;
   std::memset(ks.B, 0, sizeof ks.B);
-  std::memset(ks.prefix.kept, 0, sizeof ks.prefix.kept);
   int32_t result;
   if (stats == nullptr) {
     NoScratchStats none;
