@@ -313,7 +313,8 @@ typedef struct sorvex_avalanche_report {
  * 128..1024 in steps of 8. `counts`, when not NULL, receives the four
  * matrices' counts (4 * SORVEX_SAC_CELLS, in the report's order; cell
  * i * 128 + j counts the samples in which flipping input bit i changed
- * output bit j). `json`, when not NULL, receives the report as JSON. */
+ * output bit j). `json`, when not NULL, receives the text of
+ * `sorvex-cli avalanche --json`. */
 SORVEX_API int sorvex_avalanche(sorvex_form form, uint32_t samples, uint32_t complexity, uint32_t key_bits,
                                 uint64_t seed, unsigned threads, sorvex_avalanche_report* report, uint32_t* counts,
                                 char** json);

@@ -149,10 +149,12 @@ def analyze(data_or_path, *, max_bytes=None, threads=None):
 
 def avalanche(form="cascade", *, samples=256, complexity=256, key_bits=128, seed=1, threads=None):
     """The strict avalanche criterion of a form, as sorvex-cli avalanche
-    measures it, as a dict: form, samples, complexity, key_bits, seed and the
-    four matrices plaintext, key, aes_plaintext and aes_key, each with
-    samples, changed_bits, max_deviation, chi_square, chi_square_p and
-    mean_changed. The seed makes a run repeatable on any number of threads."""
+    measures it, as the dict of its --json output: form, samples,
+    complexity, key_bits, seed and matrices {plaintext, key, aes_plaintext,
+    aes_key}, each with samples, max_deviation, chi_square, chi_square_p,
+    mean_changed and counts (128 rows of 128: how often flipping input bit i
+    changed output bit j). The seed makes a run repeatable on any number of
+    threads."""
     for name, value in (("samples", samples), ("complexity", complexity), ("key_bits", key_bits), ("seed", seed)):
         if not isinstance(value, int):
             raise TypeError(name + " must be an int")

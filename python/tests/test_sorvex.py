@@ -216,13 +216,19 @@ def test_analyze_gives_what_the_command_prints(tmp_path):
         assert json.loads(printed.stdout) == from_buffer
 
 
-def test_avalanche_reports_all_matrices_repeatably():
+def test_avalanche_reports_all_matrices_repeatably_as_the_command_does():
     one = sorvex.avalanche("cbc", samples=4, seed=9, threads=1)
     assert one == sorvex.avalanche("cbc", samples=4, seed=9, threads=3)
     assert one["form"] == "cbc" and one["samples"] == 4
     for matrix in ("plaintext", "key", "aes_plaintext", "aes_key"):
-        assert one[matrix]["samples"] == 4
-        assert 40 < one[matrix]["mean_changed"] < 88
+        assert one["matrices"][matrix]["samples"] == 4
+        assert 40 < one["matrices"][matrix]["mean_changed"] < 88
+        assert len(one["matrices"][matrix]["counts"]) == 128
+    cli = os.environ.get("SORVEX_CLI")
+    if cli:
+        printed = subprocess.run([cli, "avalanche", "cbc", "--samples", "4", "--seed", "9", "--json", "--quiet"],
+                                 capture_output=True, check=True)
+        assert json.loads(printed.stdout) == one
 
 
 def test_the_gil_is_released_while_blocks_are_computed():

@@ -1,6 +1,7 @@
 // The C API of the analyses: ent's statistics, FIPS 140-2, SP 800-22 and the
 // avalanche of the cipher's forms.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,40 +83,44 @@ void copy_sac(const analysis::SacMatrix& from, sorvex_sac_summary* to) {
   to->mean_changed = from.mean_changed;
 }
 
+// The JSON of `sorvex-cli avalanche --json`, field for field.
 std::string number(double v) {
+  if (!std::isfinite(v)) return "null";
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", v);
   return text;
 }
 
-std::string sac_json(const char* name, const sorvex_sac_summary& m) {
-  return std::string("  \"") + name + "\": {\"samples\": " + std::to_string(m.samples) +
-         ", \"changed_bits\": " + std::to_string(m.changed_bits) + ", \"max_deviation\": " + number(m.max_deviation) +
-         ", \"chi_square\": " + number(m.chi_square) + ", \"chi_square_p\": " + number(m.chi_square_p) +
-         ", \"mean_changed\": " + number(m.mean_changed) + "}";
-}
-
-const char* form_name(sorvex_form form) {
-  switch (form) {
-    case SORVEX_FORM_CASCADE: return "cascade";
-    case SORVEX_FORM_VAR: return "var";
-    case SORVEX_FORM_CBC: return "cbc";
+std::string matrix_json(const analysis::SacMatrix& m) {
+  std::string j = "{\"samples\": " + std::to_string(m.samples) + ", \"max_deviation\": " + number(m.max_deviation) +
+                  ", \"chi_square\": " + number(m.chi_square) + ", \"chi_square_p\": " + number(m.chi_square_p) +
+                  ", \"mean_changed\": " + number(m.mean_changed) + ",\n      \"counts\": [";
+  for (unsigned i = 0; i < analysis::kSacBits; ++i) {
+    j += i ? ",\n        [" : "\n        [";
+    for (unsigned k = 0; k < analysis::kSacBits; ++k) j += (k ? "," : "") + std::to_string(m.counts[i * analysis::kSacBits + k]);
+    j += "]";
   }
-  return "";
+  return j + "]}";
 }
 
-std::string avalanche_json(const sorvex_avalanche_report& r) {
+std::string avalanche_json(const analysis::AvalancheReport& r) {
+  const analysis::AvalancheOptions& o = r.options;
   std::string j = "{\n";
-  j += std::string("  \"form\": \"") + form_name(r.form) + "\",\n";
-  j += "  \"samples\": " + std::to_string(r.samples) + ",\n";
-  j += "  \"complexity\": " + std::to_string(r.complexity) + ",\n";
-  j += "  \"key_bits\": " + std::to_string(r.key_bits) + ",\n";
-  j += "  \"seed\": " + std::to_string(r.seed) + ",\n";
-  j += sac_json("plaintext", r.plaintext) + ",\n";
-  j += sac_json("key", r.key) + ",\n";
-  j += sac_json("aes_plaintext", r.aes_plaintext) + ",\n";
-  j += sac_json("aes_key", r.aes_key) + "\n}\n";
-  return j;
+  j += std::string("  \"form\": \"") + TARNIX_form_name(r.form) + "\",\n";
+  j += "  \"samples\": " + std::to_string(o.samples) + ",\n";
+  j += "  \"complexity\": " + std::to_string(o.complexity) + ",\n";
+  j += "  \"key_bits\": " + std::to_string(o.key_bits) + ",\n";
+  j += "  \"seed\": " + std::to_string(o.seed) + ",\n";
+  j += "  \"matrices\": {\n";
+  const struct {
+    const char* name;
+    const analysis::SacMatrix* m;
+  } matrices[] = {{"plaintext", &r.plaintext}, {"key", &r.key}, {"aes_plaintext", &r.aes_plaintext},
+                  {"aes_key", &r.aes_key}};
+  for (size_t i = 0; i < 4; ++i) {
+    j += std::string("    \"") + matrices[i].name + "\": " + matrix_json(*matrices[i].m) + (i < 3 ? ",\n" : "\n");
+  }
+  return j + "  }\n}\n";
 }
 
 }  // namespace
@@ -211,7 +216,7 @@ int sorvex_avalanche(sorvex_form form, uint32_t samples, uint32_t complexity, ui
   }
   if (report != nullptr) *report = r;
   if (json != nullptr) {
-    *json = sorvex_api::copy_out(avalanche_json(r));
+    *json = sorvex_api::copy_out(avalanche_json(result));
     if (*json == nullptr) return SORVEX_ERR_MEMORY;
   }
   return SORVEX_OK;
