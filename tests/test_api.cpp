@@ -157,7 +157,7 @@ TEST(CipherApi, RefusesWhatItCannotDo) {
   uint8_t buffer[64] = {};
   EXPECT_EQ(sorvex_encrypt(ctx, SORVEX_FORM_CASCADE, 0, buffer, buffer + 16, 2, 1), SORVEX_ERR_ARGUMENT)
       << "partly overlapping buffers";
-  EXPECT_EQ(sorvex_encrypt(ctx, static_cast<sorvex_form>(7), 0, a, b, 1, 1), SORVEX_ERR_ARGUMENT);
+  EXPECT_EQ(sorvex_encrypt(ctx, 7, 0, a, b, 1, 1), SORVEX_ERR_ARGUMENT);
   EXPECT_EQ(sorvex_encrypt(ctx, SORVEX_FORM_CASCADE, 0, nullptr, b, 1, 1), SORVEX_ERR_ARGUMENT);
   EXPECT_EQ(sorvex_encrypt(ctx, SORVEX_FORM_CASCADE, 0, nullptr, nullptr, 0, 1), SORVEX_OK);
   sorvex_release_key(ctx);
@@ -425,10 +425,10 @@ TEST(AnalysisApi, AvalancheChecksItsArgumentsAndReportsEveryMatrix) {
   ASSERT_EQ(sorvex_avalanche(SORVEX_FORM_VAR, 8, 256, 128, 3, 1, nullptr, again.data(), nullptr), SORVEX_OK);
   EXPECT_EQ(again, counts);
   struct Bad {
-    sorvex_form form;
+    int form;
     uint32_t samples, complexity, key_bits;
   };
-  for (const Bad& b : {Bad{static_cast<sorvex_form>(3), 8, 256, 128}, Bad{SORVEX_FORM_CBC, 0, 256, 128},
+  for (const Bad& b : {Bad{3, 8, 256, 128}, Bad{SORVEX_FORM_CBC, 0, 256, 128},
                        Bad{SORVEX_FORM_CBC, 8, 255, 128}, Bad{SORVEX_FORM_CBC, 8, 256, 130},
                        Bad{SORVEX_FORM_CBC, 8, 256, 1032}}) {
     EXPECT_EQ(sorvex_avalanche(b.form, b.samples, b.complexity, b.key_bits, 1, 1, &report, nullptr, nullptr),
@@ -473,7 +473,7 @@ TEST(EvaluationApi, GivesTheResultsOfTheEvaluationRunAndRefusesBadOptions) {
     void (*change)(sorvex_evaluation_options*);
   };
   const Bad bad[] = {
-      {"form", [](sorvex_evaluation_options* b) { b->form = static_cast<sorvex_form>(5); }},
+      {"form", [](sorvex_evaluation_options* b) { b->form = 5; }},
       {"key bits", [](sorvex_evaluation_options* b) { b->key_bits = 100; }},
       {"complexity", [](sorvex_evaluation_options* b) { b->complexity = 70000; }},
       {"bits", [](sorvex_evaluation_options* b) { b->bits = 1000; }},

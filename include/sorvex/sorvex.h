@@ -134,14 +134,17 @@ typedef enum sorvex_form {
   SORVEX_FORM_CBC = 2      /* the chained cascade, from block `start` of its stream */
 } sorvex_form;
 
-/* `blocks` blocks of `in` into `out` (distinct, or the same buffer); `in` is
+/* Forms are passed as int, so that any value a caller gives is refused
+ * cleanly (SORVEX_ERR_ARGUMENT) rather than being an invalid enumeration.
+ *
+ * `blocks` blocks of `in` into `out` (distinct, or the same buffer); `in` is
  * left as it was. The context is only read, so one keyed context serves any
  * number of calls at once. The chained form runs the stream from block
  * `start` (the other forms ignore it). `threads` 0: as many as the machine
  * has free. The bytes are the same for any thread count. */
-SORVEX_API int sorvex_encrypt(const sorvex_ctx* ctx, sorvex_form form, uint64_t start, const uint8_t* in,
+SORVEX_API int sorvex_encrypt(const sorvex_ctx* ctx, int form, uint64_t start, const uint8_t* in,
                               uint8_t* out, size_t blocks, unsigned threads);
-SORVEX_API int sorvex_decrypt(const sorvex_ctx* ctx, sorvex_form form, uint64_t start, const uint8_t* in,
+SORVEX_API int sorvex_decrypt(const sorvex_ctx* ctx, int form, uint64_t start, const uint8_t* in,
                               uint8_t* out, size_t blocks, unsigned threads);
 
 /* ---- the file format ---------------------------------------------------- */
@@ -300,7 +303,7 @@ typedef struct sorvex_sac_summary {
 } sorvex_sac_summary;
 
 typedef struct sorvex_avalanche_report {
-  sorvex_form form;
+  int form; /* a sorvex_form */
   uint32_t samples, complexity, key_bits;
   uint64_t seed;
   sorvex_sac_summary plaintext, key;         /* the cipher */
@@ -315,7 +318,7 @@ typedef struct sorvex_avalanche_report {
  * i * 128 + j counts the samples in which flipping input bit i changed
  * output bit j). `json`, when not NULL, receives the text of
  * `sorvex-cli avalanche --json`. */
-SORVEX_API int sorvex_avalanche(sorvex_form form, uint32_t samples, uint32_t complexity, uint32_t key_bits,
+SORVEX_API int sorvex_avalanche(int form, uint32_t samples, uint32_t complexity, uint32_t key_bits,
                                 uint64_t seed, unsigned threads, sorvex_avalanche_report* report, uint32_t* counts,
                                 char** json);
 
@@ -325,7 +328,7 @@ SORVEX_API int sorvex_avalanche(sorvex_form form, uint32_t samples, uint32_t com
  * categories under many keys and plaintexts, the SP 800-22 battery on each,
  * proportions and uniformity per statistic, AES-128 beside it as a yardstick. */
 typedef struct sorvex_evaluation_options {
-  sorvex_form form;
+  int form;            /* a sorvex_form */
   uint32_t key_bits;   /* of the Sorvex keys: 128 to 1024, a multiple of 8 */
   uint32_t complexity; /* 256 to 65535 */
   uint64_t seed;

@@ -177,7 +177,7 @@ int sorvex_analyze_fd(int fd, uint64_t max_bytes, unsigned threads, sorvex_analy
   return deliver(report, analysis_out, json);
 }
 
-int sorvex_avalanche(sorvex_form form, uint32_t samples, uint32_t complexity, uint32_t key_bits, uint64_t seed,
+int sorvex_avalanche(int form, uint32_t samples, uint32_t complexity, uint32_t key_bits, uint64_t seed,
                      unsigned threads, sorvex_avalanche_report* report, uint32_t* counts, char** json) {
   if (json != nullptr) *json = nullptr;
   TARNIX_FORM cascade;

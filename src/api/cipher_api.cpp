@@ -60,7 +60,7 @@ void run_unchained(const TARNIX_CTX* ctx, BlocksFn fn, const uint8_t* in, uint8_
   }
 }
 
-int run_buffer(const sorvex_ctx* ctx, sorvex_form form, uint64_t start, const uint8_t* in, uint8_t* out,
+int run_buffer(const sorvex_ctx* ctx, int form, uint64_t start, const uint8_t* in, uint8_t* out,
                size_t blocks, unsigned threads, bool encrypt) {
   if (const int status = check(ctx, in, out, blocks)) return status;
   if (blocks == 0) return SORVEX_OK;
@@ -245,12 +245,12 @@ int sorvex_cbc_encrypt_planned(const sorvex_ctx* ctx, sorvex_cbc_state* state, c
   return SORVEX_OK;
 }
 
-int sorvex_encrypt(const sorvex_ctx* ctx, sorvex_form form, uint64_t start, const uint8_t* in, uint8_t* out,
+int sorvex_encrypt(const sorvex_ctx* ctx, int form, uint64_t start, const uint8_t* in, uint8_t* out,
                    size_t blocks, unsigned threads) {
   return run_buffer(ctx, form, start, in, out, blocks, threads, true);
 }
 
-int sorvex_decrypt(const sorvex_ctx* ctx, sorvex_form form, uint64_t start, const uint8_t* in, uint8_t* out,
+int sorvex_decrypt(const sorvex_ctx* ctx, int form, uint64_t start, const uint8_t* in, uint8_t* out,
                    size_t blocks, unsigned threads) {
   return run_buffer(ctx, form, start, in, out, blocks, threads, false);
 }
