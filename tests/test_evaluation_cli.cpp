@@ -83,6 +83,26 @@ TEST_F(EvaluateCli, ShardsMergedAndAJournalResumedGiveTheOneRun) {
   EXPECT_EQ(read_file(journal), full);
 }
 
+// An interrupt stops the run cleanly (status 130, no result written); the
+// journal keeps what was done and a rerun with it gives the straight run.
+TEST_F(EvaluateCli, AnInterruptStopsAndTheJournalResumes) {
+  const std::string args = " --sequences 12 --bits 8192 --categories 1 --seed 5 --quiet --threads 2";
+  const int status = run(cli() + args + " --json " + dir + "/straight.json");
+  ASSERT_TRUE(status == 0 || status == 1) << err;
+  const std::string straight = read_file(dir + "/straight.json");
+  const std::string journal = dir + "/journal";
+  // The shell starts the run, waits for its first journal record and interrupts it.
+  const std::string script = cli() + args + " --journal " + journal + " --json " + dir + "/stopped.json & pid=$!; " +
+                             "for i in $(seq 1 600); do [ $(wc -l < " + journal + " 2>/dev/null || echo 0) -ge 2 ] && " +
+                             "break; sleep 0.01; done; kill -INT $pid; wait $pid";
+  EXPECT_EQ(run("bash -c '" + script + "'"), 130) << err;
+  EXPECT_NE(err.find("stopped after"), std::string::npos) << err;
+  EXPECT_TRUE(read_file(dir + "/stopped.json").empty());
+  ASSERT_EQ(run(cli() + args + " --journal " + journal + " --json " + dir + "/resumed.json"), status) << err;
+  EXPECT_NE(err.find("sequences done"), std::string::npos) << err;
+  EXPECT_EQ(read_file(dir + "/resumed.json"), straight);
+}
+
 TEST_F(EvaluateCli, MpiRanksGiveTheOneProcessRun) {
 #ifndef SORVEX_MPI_PATH
   GTEST_SKIP() << "built without MPI (libopenmpi-dev)";

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -440,7 +439,9 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
   const InputGenerator inputs(p.seed);
   std::vector<PhaseClock> clocks(threads);
   std::vector<double> test_clock(threads, 0.0);
-  std::vector<std::map<size_t, std::unique_ptr<BatteryWorkspace>>> workspaces(threads);
+  // One workspace per thread, made again when the sequence length changes
+  // (twice in a default run: the lengths follow the categories' order).
+  std::vector<std::pair<size_t, std::unique_ptr<BatteryWorkspace>>> workspaces(threads);
   const size_t stats = battery.statistics.size();
   const Cost cost = run_cost(p, o.shard, o.shards);
   // Rough weights of a sequence's work for the progress: a key setup of the
@@ -510,8 +511,12 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
         if ((o.stop && o.stop->load()) || journal_failed) continue;
         const int t = omp_get_thread_num();
         const double t0 = cpu_now();
-        std::unique_ptr<BatteryWorkspace>& ws = workspaces[t][part.bits()];
-        if (!ws) ws = battery.workspace(part.bits());
+        std::unique_ptr<BatteryWorkspace>& ws = workspaces[t].second;
+        if (!ws || workspaces[t].first != part.bits()) {
+          ws.reset();
+          ws = battery.workspace(part.bits());
+          workspaces[t].first = part.bits();
+        }
         std::vector<double> pv(stats);
         battery.run(out[k], part.bits(), ws.get(), pv.data());
         test_clock[t] += cpu_now() - t0;
