@@ -535,7 +535,7 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
       if (journal_failed) outcome = RunResult::JournalFailed;
       else if (o.stop && o.stop->load()) outcome = RunResult::Stopped;
     }
-    sorvex::wipe(buffer.data(), buffer.size());
+    if (!buffer.empty()) sorvex::wipe(buffer.data(), buffer.size());
   }
   if (timing) {
     *timing = Timing{};
