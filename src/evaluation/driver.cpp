@@ -13,6 +13,7 @@
 #include "common/threads.h"
 #include "io/atomic_output.h"
 #include "io/posix_io.h"
+#include "io/progress.h"
 #include "evaluation/output.h"
 
 namespace evaluation {
@@ -196,10 +197,15 @@ void ProgressLine::update(uint64_t done, uint64_t total, double work_done) {
   if (!enabled_) return;
   const double t = now();
   const bool last = done == total;
-  if (t - last_ < (terminal_ ? 0.2 : 10.0) && !last) return;
-  if (!terminal_ && last && t - start_ < 10.0) return;
+  // As the shared progress line (io/progress.h) draws: a terminal at most ten
+  // times a second, a log every five seconds.
+  if (t - last_ < (terminal_ ? 0.1 : 5.0) && !last) return;
+  if (!terminal_ && last && t - start_ < 5.0) return;
   last_ = t;
   const double elapsed = t - start_;
+  // The shared line's time left comes from the counts; a key-avalanche
+  // sequence costs a hundred times a plaintext one, so the time left here
+  // comes from the share of the work done.
   std::string line = format("evaluate: %llu of %llu sequences (%.0f%%)", static_cast<unsigned long long>(done),
                             static_cast<unsigned long long>(total), total ? 100.0 * done / total : 100.0);
   if (first_work_ < 0) first_work_ = work_done, first_done_ = done;
@@ -209,7 +215,7 @@ void ProgressLine::update(uint64_t done, uint64_t total, double work_done) {
                    duration_text(elapsed * (1.0 - work_done) / share).c_str());
   }
   if (terminal_) {
-    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fprintf(stderr, "\r%s\033[K", io::fit_to_columns(line, io::terminal_columns(STDERR_FILENO)).c_str());
     drawn_ = true;
   } else {
     std::fprintf(stderr, "%s\n", line.c_str());
