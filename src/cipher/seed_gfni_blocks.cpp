@@ -54,6 +54,8 @@ constexpr int kC2 = 0x38;
 // The S2 bytes of every word.
 constexpr __mmask64 kOddBytes = 0xAAAAAAAAAAAAAAAAull;
 
+// Up to four groups of sixteen blocks in flight; a call's last 1 to 63
+// blocks run as one to four groups, as many as they fill.
 constexpr int kGroups = 4;
 constexpr size_t kGroupBlocks = 16;
 constexpr size_t kCallBlocks = kGroups * kGroupBlocks;
@@ -99,17 +101,18 @@ SORVEX_GFNI512 SORVEX_INLINE __m512i G(const Regs& c, __m512i x) {
 SORVEX_GFNI512 SORVEX_INLINE __m512i bc(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
 
 // (l0, l1) ^= F(r0, r1) under the round keys k0, k1, for every group.
+template <int N>
 SORVEX_GFNI512 SORVEX_INLINE void half_round(const Regs& g, __m512i* l0, __m512i* l1, const __m512i* r0,
                                                  const __m512i* r1, uint32_t k0, uint32_t k1) {
   const __m512i kk0 = bc(k0), kk1 = bc(k1);
-  __m512i c[kGroups], d[kGroups];
-  for (int j = 0; j < kGroups; ++j) {
+  __m512i c[N], d[N];
+  for (int j = 0; j < N; ++j) {
     c[j] = _mm512_xor_si512(r0[j], kk0);
     d[j] = G(g, _mm512_ternarylogic_epi32(c[j], r1[j], kk1, 0x96));
   }
-  for (int j = 0; j < kGroups; ++j) c[j] = G(g, _mm512_add_epi32(c[j], d[j]));
-  for (int j = 0; j < kGroups; ++j) d[j] = G(g, _mm512_add_epi32(d[j], c[j]));
-  for (int j = 0; j < kGroups; ++j) {
+  for (int j = 0; j < N; ++j) c[j] = G(g, _mm512_add_epi32(c[j], d[j]));
+  for (int j = 0; j < N; ++j) d[j] = G(g, _mm512_add_epi32(d[j], c[j]));
+  for (int j = 0; j < N; ++j) {
     l0[j] = _mm512_xor_si512(l0[j], _mm512_add_epi32(c[j], d[j]));
     l1[j] = _mm512_xor_si512(l1[j], d[j]);
   }
@@ -138,14 +141,14 @@ SORVEX_GFNI512 SORVEX_INLINE void store16(__m512i* x, __m512i swap, uint8_t* out
   for (int i = 0; i < 4; ++i) _mm512_storeu_si512(out + 64 * i, _mm512_shuffle_epi8(x[i], swap));
 }
 
-// Sixty-four blocks: the sixteen rounds with the halves alternating instead
-// of being swapped, as in the one-block code.
-template <bool Decrypt>
-SORVEX_GFNI512 void crypt64(const uint32_t* k, const uint8_t* in, uint8_t* out) {
+// N groups of sixteen blocks: the sixteen rounds with the halves
+// alternating instead of being swapped, as in the one-block code.
+template <bool Decrypt, int N>
+SORVEX_GFNI512 void crypt_groups(const uint32_t* k, const uint8_t* in, uint8_t* out) {
   const Regs g = regs();
   const __m512i swap = _mm512_set4_epi32(0x0c0d0e0f, 0x08090a0b, 0x04050607, 0x00010203);
-  __m512i l0[kGroups], l1[kGroups], r0[kGroups], r1[kGroups];
-  for (int j = 0; j < kGroups; ++j) {
+  __m512i l0[N], l1[N], r0[N], r1[N];
+  for (int j = 0; j < N; ++j) {
     __m512i x[4];
     load16(in + 16 * kGroupBlocks * j, swap, x);
     l0[j] = x[0];
@@ -156,10 +159,10 @@ SORVEX_GFNI512 void crypt64(const uint32_t* k, const uint8_t* in, uint8_t* out) 
   for (int i = 0; i < 16; i += 2) {
     const int a = Decrypt ? 30 - 2 * i : 2 * i;
     const int b = Decrypt ? 28 - 2 * i : 2 * i + 2;
-    half_round(g, l0, l1, r0, r1, k[a], k[a + 1]);
-    half_round(g, r0, r1, l0, l1, k[b], k[b + 1]);
+    half_round<N>(g, l0, l1, r0, r1, k[a], k[a + 1]);
+    half_round<N>(g, r0, r1, l0, l1, k[b], k[b + 1]);
   }
-  for (int j = 0; j < kGroups; ++j) {
+  for (int j = 0; j < N; ++j) {
     __m512i x[4] = {r0[j], r1[j], l0[j], l1[j]};
     store16(x, swap, out + 16 * kGroupBlocks * j);
   }
@@ -169,12 +172,17 @@ template <bool Decrypt>
 void crypt_blocks(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   const uint32_t* k = static_cast<const SEED_CTX*>(key_ctx)->round_keys;
   size_t i = 0;
-  for (; i + kCallBlocks <= blocks; i += kCallBlocks) crypt64<Decrypt>(k, in + 16 * i, out + 16 * i);
+  for (; i + kCallBlocks <= blocks; i += kCallBlocks) crypt_groups<Decrypt, kGroups>(k, in + 16 * i, out + 16 * i);
   if (i == blocks) return;
   alignas(64) uint8_t tail[16 * kCallBlocks] = {};
   const size_t rest = blocks - i;
   std::memcpy(tail, in + 16 * i, 16 * rest);
-  crypt64<Decrypt>(k, tail, tail);
+  switch ((rest + kGroupBlocks - 1) / kGroupBlocks) {
+    case 1: crypt_groups<Decrypt, 1>(k, tail, tail); break;
+    case 2: crypt_groups<Decrypt, 2>(k, tail, tail); break;
+    case 3: crypt_groups<Decrypt, 3>(k, tail, tail); break;
+    default: crypt_groups<Decrypt, kGroups>(k, tail, tail); break;
+  }
   std::memcpy(out + 16 * i, tail, 16 * rest);
   wipe(tail, sizeof tail);
 }
