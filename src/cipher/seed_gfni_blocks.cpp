@@ -17,8 +17,8 @@
 //     3F), output byte i is XOR_j Y_j & m_((i + j) mod 4), that is the sum P
 //     of all four bytes, less in bit pair k the byte Y_((k - i) mod 4): one
 //     byte reflection of the word (byte i from byte -i) rotated by k bytes
-//     supplies those (two bitwise selections gather the four rotations),
-//     and P is two rotations and two XORs.
+//     supplies those (four byte shuffles and three bitwise selections), and
+//     P is three rotations and two three-way XORs.
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
@@ -61,7 +61,7 @@ constexpr size_t kGroupBlocks = 16;
 constexpr size_t kCallBlocks = kGroups * kGroupBlocks;
 
 struct Regs {
-  __m512i phi, m1, m2, reflect, odd_pairs, high_pairs;
+  __m512i phi, m1, m2, reflect[4], odd_pairs, high_pairs;
 };
 
 SORVEX_GFNI512 SORVEX_INLINE Regs regs() {
@@ -69,8 +69,14 @@ SORVEX_GFNI512 SORVEX_INLINE Regs regs() {
   r.phi = _mm512_set1_epi64(static_cast<long long>(kPhi));
   r.m1 = _mm512_set1_epi64(static_cast<long long>(kM1));
   r.m2 = _mm512_set1_epi64(static_cast<long long>(kM2));
-  // Byte i of every word from byte -i mod 4: 0, 3, 2, 1.
-  r.reflect = _mm512_set4_epi32(0x0d0e0f0c, 0x090a0b08, 0x05060704, 0x01020300);
+  // Byte i of every word from byte k - i mod 4 (the reflection, byte i
+  // from byte -i, rotated by k bytes).
+  for (int k = 0; k < 4; ++k) {
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i) w |= static_cast<uint32_t>((k - i) & 3) << (8 * i);
+    r.reflect[k] = _mm512_set4_epi32(static_cast<int>(w + 0x0c0c0c0cu), static_cast<int>(w + 0x08080808u),
+                                     static_cast<int>(w + 0x04040404u), static_cast<int>(w));
+  }
   r.odd_pairs = _mm512_set1_epi8(static_cast<char>(0xCC));   // bit pairs 1 and 3
   r.high_pairs = _mm512_set1_epi8(static_cast<char>(0xF0));  // bit pairs 2 and 3
   return r;
@@ -83,19 +89,20 @@ SORVEX_GFNI512 SORVEX_INLINE __m512i sboxes(const Regs& c, __m512i x) {
   return _mm512_mask_gf2p8affineinv_epi64_epi8(y1, kOddBytes, t, c.m2, kC2);
 }
 
-// Bit pair k of every byte from the reflection rotated by k bytes, in two
-// selections: pairs 1 and 3 from the rotation by one byte (pairs 0 and 2 from
-// none), then pairs 2 and 3 from that rotated by two more bytes (byte
-// rotations keep each bit's place inside its byte). Ternary-logic table of
-// the selection: (a & ~c) | (b & c), 0xD8.
+// Bit pair k of every byte from the reflection rotated by k bytes (each
+// rotation of the reflection is one byte shuffle of y), gathered by three
+// bitwise selections; the ternary-logic table of a selection c ? b : a is
+// 0xD8. The chain from y is four steps deep.
 SORVEX_GFNI512 SORVEX_INLINE __m512i G(const Regs& c, __m512i x) {
   const __m512i y = sboxes(c, x);
-  const __m512i p1 = _mm512_xor_si512(y, _mm512_rol_epi32(y, 8));
-  const __m512i r = _mm512_shuffle_epi8(y, c.reflect);
-  const __m512i q = _mm512_ternarylogic_epi32(r, _mm512_rol_epi32(r, 8), c.odd_pairs, 0xD8);
-  const __m512i s = _mm512_ternarylogic_epi32(q, _mm512_rol_epi32(q, 16), c.high_pairs, 0xD8);
-  // The sum of the four bytes is p1 ^ (p1 <<< 16).
-  return _mm512_ternarylogic_epi32(s, p1, _mm512_rol_epi32(p1, 16), 0x96);
+  const __m512i lo = _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(y, c.reflect[0]), _mm512_shuffle_epi8(y, c.reflect[1]),
+                                               c.odd_pairs, 0xD8);
+  const __m512i hi = _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(y, c.reflect[2]), _mm512_shuffle_epi8(y, c.reflect[3]),
+                                               c.odd_pairs, 0xD8);
+  const __m512i s = _mm512_ternarylogic_epi32(lo, hi, c.high_pairs, 0xD8);
+  // The sum of the four bytes, y ^ (y <<< 8) ^ (y <<< 16) ^ (y <<< 24).
+  const __m512i p3 = _mm512_ternarylogic_epi32(y, _mm512_rol_epi32(y, 8), _mm512_rol_epi32(y, 16), 0x96);
+  return _mm512_ternarylogic_epi32(p3, _mm512_rol_epi32(y, 24), s, 0x96);
 }
 
 SORVEX_GFNI512 SORVEX_INLINE __m512i bc(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
