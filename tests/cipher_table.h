@@ -35,10 +35,7 @@
 #include "core_test_support.h"
 
 #ifdef SORVEX_HAVE_PEERS
-#include "peer_aes_twofish.h"
-#include "peer_anubis_cast256.h"
-#include "peer_rc6_seed.h"
-#include "peer_serpent_camellia.h"
+#include "peer_block_ciphers.h"
 #endif
 
 namespace ciphertable {
@@ -117,69 +114,23 @@ inline void camellia_run(int path, const Ctx* ctx, const uint8_t* in, uint8_t* o
 }
 
 #ifdef SORVEX_HAVE_PEERS
-template <peer::Cipher C>
-std::vector<Peer> aes_twofish_peers() {
+// Every peer library of the cipher, keyed afresh for each block. CAST-256's
+// peers take RFC 2612 order (`rfc_words`): every word of key and blocks reversed.
+template <peer::Cipher C, bool rfc_words = false>
+std::vector<Peer> peers_of() {
   std::vector<Peer> out;
   for (const std::string& lib : peer::block_cipher_libs(C)) {
     out.emplace_back(lib, [lib](bool enc, const uint8_t* key, size_t n, const uint8_t* in, uint8_t* o) {
       auto p = peer::make_block_cipher(lib, C);
-      if (!p || !p->set_key(key, n)) return false;
-      std::memcpy(o, in, 16);
-      enc ? p->encrypt(o) : p->decrypt(o);
-      return true;
-    });
-  }
-  return out;
-}
-
-template <std::vector<std::string> (*Names)(), std::unique_ptr<peer::SerpentCamelliaPeer> (*Make)(const std::string&)>
-std::vector<Peer> serpent_camellia_peers() {
-  std::vector<Peer> out;
-  for (const std::string& lib : Names()) {
-    out.emplace_back(lib, [lib](bool enc, const uint8_t* key, size_t n, const uint8_t* in, uint8_t* o) {
-      auto p = Make(lib);
-      if (!p || !p->set_key(key, n)) return false;
-      enc ? p->encrypt(in, o) : p->decrypt(in, o);
-      return true;
-    });
-  }
-  return out;
-}
-
-inline std::vector<Peer> rc6_peers() {
-  std::vector<Peer> out;
-  for (peer::Rc6Lib lib : {peer::Rc6Lib::cryptopp, peer::Rc6Lib::tomcrypt}) {
-    out.emplace_back(peer::lib_name(lib), [lib](bool enc, const uint8_t* key, size_t n, const uint8_t* in, uint8_t* o) {
-      return peer::rc6_block(lib, enc, key, n, in, o);
-    });
-  }
-  return out;
-}
-
-inline std::vector<Peer> seed_peers() {
-  std::vector<Peer> out;
-  for (peer::SeedLib lib : {peer::SeedLib::openssl, peer::SeedLib::cryptopp, peer::SeedLib::botan,
-                            peer::SeedLib::gcrypt, peer::SeedLib::tomcrypt}) {
-    out.emplace_back(peer::lib_name(lib), [lib](bool enc, const uint8_t* key, size_t n, const uint8_t* in, uint8_t* o) {
-      return n == 16 && peer::seed_block(lib, enc, key, in, o);
-    });
-  }
-  return out;
-}
-
-// The peers take RFC 2612 order: every word of key and blocks reversed.
-inline std::vector<Peer> cast256_peers() {
-  std::vector<Peer> out;
-  for (auto [lib, name] : {std::pair{peer::Cast256Lib::cryptopp, "cryptopp"}, std::pair{peer::Cast256Lib::botan, "botan"}}) {
-    out.emplace_back(name, [lib = lib](bool enc, const uint8_t* key, size_t n, const uint8_t* in, uint8_t* o) {
-      peer::Cast256 p(lib);
-      const auto k = reverse_words(std::vector<uint8_t>(key, key + n));
-      const auto b = reverse_words(std::vector<uint8_t>(in, in + 16));
-      p.set_key(k.data(), n);
-      uint8_t r[16];
-      enc ? p.encrypt(b.data(), r) : p.decrypt(b.data(), r);
-      const auto ours = reverse_words(std::vector<uint8_t>(r, r + 16));
-      std::memcpy(o, ours.data(), 16);
+      std::vector<uint8_t> k(key, key + n), b(in, in + 16);
+      if (rfc_words) {
+        k = reverse_words(k);
+        b = reverse_words(b);
+      }
+      if (!p || !p->set_key(k.data(), n)) return false;
+      enc ? p->encrypt(b.data()) : p->decrypt(b.data());
+      if (rfc_words) b = reverse_words(b);
+      std::memcpy(o, b.data(), 16);
       return true;
     });
   }
@@ -235,14 +186,14 @@ inline const std::vector<CipherRow>& rows() {
        path_in_place<AES_CTX, sorvex::AesPath, sorvex::kAesPaths, &sorvex::AesPath::encrypt>,
        path_in_place<AES_CTX, sorvex::AesPath, sorvex::kAesPaths, &sorvex::AesPath::decrypt>,
        cipher_slot_aes_key_setup, cipher_slot_aes_encrypt, cipher_slot_aes_decrypt, true,
-       CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::aes>),
+       CIPHERTABLE_PEERS(peers_of<peer::Cipher::aes>),
        self_test("AES Rijndael"), break_aes,
        cipher_slot_aes_encrypt_blocks, cipher_slot_aes_decrypt_blocks, &sorvex::kAesBlocksFamily, sorvex::kAesBlocksPaths},
       {"twofish", "twofish.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { twofish_key_setup(reinterpret_cast<TWOFISH_CTX*>(c->bytes), k); },
        in_place<TWOFISH_CTX, twofish_encrypt>, in_place<TWOFISH_CTX, twofish_decrypt>,
        cipher_slot_twofish_key_setup, cipher_slot_twofish_encrypt, cipher_slot_twofish_decrypt, true,
-       CIPHERTABLE_PEERS(aes_twofish_peers<peer::Cipher::twofish>),
+       CIPHERTABLE_PEERS(peers_of<peer::Cipher::twofish>),
        self_test("Twofish"), flip_word<TWOFISH_CTX, &TWOFISH_CTX::subkeys, 0>,
        cipher_slot_twofish_encrypt_blocks, cipher_slot_twofish_decrypt_blocks, &sorvex::kTwofishBlocksFamily, sorvex::kTwofishBlocksPaths},
       // Shorter keys are padded inside the key setup, which reads 32 bytes.
@@ -255,7 +206,7 @@ inline const std::vector<CipherRow>& rows() {
        path_in_place<SERPENT_CTX, sorvex::SerpentPath, sorvex::kSerpentPaths, &sorvex::SerpentPath::encrypt>,
        path_in_place<SERPENT_CTX, sorvex::SerpentPath, sorvex::kSerpentPaths, &sorvex::SerpentPath::decrypt>,
        cipher_slot_serpent_key_setup, cipher_slot_serpent_encrypt, cipher_slot_serpent_decrypt, true,
-       CIPHERTABLE_PEERS((serpent_camellia_peers<peer::serpent_peers, peer::make_serpent>)),
+       CIPHERTABLE_PEERS(peers_of<peer::Cipher::serpent>),
        self_test("Serpent"), flip_word<SERPENT_CTX, &SERPENT_CTX::round_keys, 0>,
        cipher_slot_serpent_encrypt_blocks, cipher_slot_serpent_decrypt_blocks, &sorvex::kSerpentBlocksFamily, sorvex::kSerpentBlocksPaths},
       {"camellia", "camellia.tsv", false, {16, 24, 32}, &sorvex::kCamelliaFamily,
@@ -267,7 +218,7 @@ inline const std::vector<CipherRow>& rows() {
        [](int p, const Ctx* c, const uint8_t* in, uint8_t* out) { camellia_run(p, c, in, out, true); },
        [](int p, const Ctx* c, const uint8_t* in, uint8_t* out) { camellia_run(p, c, in, out, false); },
        cipher_slot_camellia_key_setup, cipher_slot_camellia_encrypt, cipher_slot_camellia_decrypt, false,
-       CIPHERTABLE_PEERS((serpent_camellia_peers<peer::camellia_peers, peer::make_camellia>)),
+       CIPHERTABLE_PEERS(peers_of<peer::Cipher::camellia>),
        self_test("Camellia"), break_camellia,
        cipher_slot_camellia_encrypt_blocks, cipher_slot_camellia_decrypt_blocks, &sorvex::kCamelliaBlocksFamily,
        sorvex::kCamelliaBlocksPaths},
@@ -276,14 +227,14 @@ inline const std::vector<CipherRow>& rows() {
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) { rc6_encrypt(reinterpret_cast<const RC6_CTX*>(c->bytes), in, out); },
        [](int, const Ctx* c, const uint8_t* in, uint8_t* out) { rc6_decrypt(reinterpret_cast<const RC6_CTX*>(c->bytes), in, out); },
        cipher_slot_rc6_key_setup, cipher_slot_rc6_encrypt, cipher_slot_rc6_decrypt, false,
-       CIPHERTABLE_PEERS(rc6_peers),
+       CIPHERTABLE_PEERS(peers_of<peer::Cipher::rc6>),
        self_test("RC6"), flip_word<RC6_CTX, &RC6_CTX::S, 0>,
        cipher_slot_rc6_encrypt_blocks, cipher_slot_rc6_decrypt_blocks, &sorvex::kRc6BlocksFamily, sorvex::kRc6BlocksPaths},
       {"seed", "seed.tsv", false, {16}, nullptr,
        [](int, Ctx* c, const uint8_t* k, size_t) { seed_key_setup(reinterpret_cast<SEED_CTX*>(c->bytes), k); },
        in_place<SEED_CTX, seed_encrypt_first>, in_place<SEED_CTX, seed_decrypt_first>,
        cipher_slot_seed_key_setup, cipher_slot_seed_encrypt, cipher_slot_seed_decrypt, true,
-       CIPHERTABLE_PEERS(seed_peers),
+       CIPHERTABLE_PEERS(peers_of<peer::Cipher::seed>),
        self_test("SEED"), flip_word<SEED_CTX, &SEED_CTX::round_keys, 0>,
        cipher_slot_seed_encrypt_blocks, cipher_slot_seed_decrypt_blocks, &sorvex::kSeedBlocksFamily,
        sorvex::kSeedBlocksPaths},
@@ -307,7 +258,7 @@ inline const std::vector<CipherRow>& rows() {
        },
        in_place<CAST256_CTX, cast256_encrypt>, in_place<CAST256_CTX, cast256_decrypt>,
        cipher_slot_cast256_key_setup, cipher_slot_cast256_encrypt, cipher_slot_cast256_decrypt, true,
-       CIPHERTABLE_PEERS(cast256_peers),
+       CIPHERTABLE_PEERS((peers_of<peer::Cipher::cast256, true>)),
        self_test("CAST-256"), flip_word<CAST256_CTX, &CAST256_CTX::quad_rounds, 4>,
        cipher_slot_cast256_encrypt_blocks, cipher_slot_cast256_decrypt_blocks, &sorvex::kCast256BlocksFamily, sorvex::kCast256BlocksPaths},
   };

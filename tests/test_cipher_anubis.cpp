@@ -15,7 +15,7 @@
 #include "core_test_support.h"
 
 #ifdef SORVEX_HAVE_PEERS
-#include "peer_anubis_cast256.h"
+#include "peer_block_ciphers.h"
 #endif
 
 namespace {
@@ -130,13 +130,13 @@ TEST(Anubis, RandomRoundTripsAtOddAddresses) {
 // with it (same structure, different S-box), while the peer itself passes its
 // own known answers.
 TEST(Anubis, DiffersFromTheTweakedVersion) {
-  ASSERT_TRUE(peer::AnubisTweaked::library_self_test());
+  ASSERT_TRUE(peer::anubis_tweaked_self_test());
   const uint8_t key[16] = {0x80};
   const uint8_t zero[16] = {0};
-  peer::AnubisTweaked tweaked;
-  ASSERT_TRUE(tweaked.set_key(key));
+  auto tweaked = peer::make_block_cipher("tomcrypt-tweaked", peer::Cipher::anubis_tweaked);
+  ASSERT_TRUE(tweaked && tweaked->set_key(key, 16));
   uint8_t theirs[16], ours[16];
-  tweaked.encrypt(zero, theirs);
+  tweaked->encrypt(zero, theirs);
   ANUBIS_CTX ctx;
   anubis_key_setup(key, &ctx);
   anubis_crypt(zero, ours, ctx.enc_round_keys, ctx.rounds);

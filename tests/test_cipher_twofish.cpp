@@ -15,7 +15,7 @@
 #include "test_hex.h"
 
 #ifdef SORVEX_HAVE_PEERS
-#include "peer_aes_twofish.h"
+#include "peer_block_ciphers.h"
 #endif
 
 namespace {
