@@ -702,6 +702,8 @@ TEST_F(Cli, CommandLineRules) {
       {{"bulk", "var", "--output"}, 2, "--output needs PATH|-", ""},
       {{"analyze", "--bytes", "1K"}, 1, "", "Bytes:               1024\n"},
       {{"analyze", "--bytes", "2X"}, 2, "--bytes needs a positive number of bytes", ""},
+      {{"analyze", "--bits", "1000", "--json", "-q"}, 1, "", "\"nist_sequence_bits\": 1000"},
+      {{"analyze", "--bits", "1001"}, 2, "--bits needs a multiple of 8", ""},
       {{"avalanche", "cbc", "--samples", "1", "--seed", "18446744073709551615", "--json", "--threads", "1"}, 0, "",
        "\"seed\": 18446744073709551615,"},
       {{"avalanche", "cbc", "--seed", "18446744073709551616"}, 2, "--seed needs a whole number from 0 to 18446744073709551615",

@@ -223,6 +223,8 @@ CliRun run_cli(const std::vector<std::string>& args, int closed = -1, rlim_t fsi
     if (nproc > 0) {
       // Root is not held to the limit: the run takes another user's identity.
       rlimit limit{nproc, nproc};
+      // A sanitizer's leak check needs a thread of its own at the exit.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(126);
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     }

@@ -97,7 +97,7 @@ void declare_analyze(cli::CommandLine& line, AnalyzeArgs* a) {
                "  - the FIPS 140-2 tests on 20,000-bit blocks, counted as rngtest counts them\n"
                "    (the first 32 bits prime the continuous run test);\n"
                "  - all fifteen NIST SP 800-22 tests (188 statistics, the reference suite's\n"
-               "    default parameters) on each whole sequence of 10^6 bits, with the\n"
+               "    default parameters) on each whole sequence of 10^6 bits (--bits), with the\n"
                "    proportion passing at alpha 0.01 and the uniformity P-value of each\n"
                "    statistic's p-values;\n"
                "and a verdict line naming any test outside its acceptance range. A test\n"
@@ -115,6 +115,14 @@ void declare_analyze(cli::CommandLine& line, AnalyzeArgs* a) {
       .value({"--bytes", "BYTES", "stop after BYTES bytes (K, M, G suffixes; for a never-ending pipe)"},
              [a](const std::string& v) { return cli::parse_size(v, &a->options.max_bytes); },
              "--bytes needs a positive number of bytes (K, M and G suffixes allowed)")
+      .value({"--bits", "N", "SP 800-22 sequence length in bits, a multiple of 8 (default 1000000)"},
+             [a](const std::string& v) {
+               uint64_t n = 0;
+               if (!cli::parse_number(v, 128, 1000000000, &n) || n % 8 != 0) return false;
+               a->options.sequence_bits = static_cast<size_t>(n);
+               return true;
+             },
+             "--bits needs a multiple of 8 from 128 to 1000000000")
       .flag({"--json", "", "one JSON object instead of the table"}, &a->json)
       .text({"--report", "FILE.html", "also write a self-contained HTML report with pictures", Completes::Files},
             &a->report_path, &a->have_report)
