@@ -904,36 +904,57 @@ TEST(Progress, TerminalLineAndPipeLines) {
 // The progress texts of a command on a terminal of 80 columns stay on their
 // line (the key setup timing's text is longer than that).
 TEST_F(Cli, ProgressOnATerminalFitsItsWidth) {
-  int master = -1;
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = 80;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(SORVEX_CLI_PATH, SORVEX_CLI_PATH, "speed", "keysetup", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  for (int i = 0; i < 600; ++i) {
-    seen += drain(master);
-    if (waitpid(child, nullptr, WNOHANG) == child) break;
-  }
-  seen += drain(master);
-  close(master);
-  // Every stretch between line ends and carriage returns, escapes dropped.
-  size_t longest = 0, stretch = 0;
-  for (size_t i = 0; i < seen.size(); ++i) {
-    if (seen[i] == '\r' || seen[i] == '\n') {
-      stretch = 0;
-    } else if (seen[i] == '\033') {
-      while (i < seen.size() && seen[i] != 'K') ++i;
-    } else if ((static_cast<unsigned char>(seen[i]) & 0xC0) != 0x80) {
-      longest = std::max(longest, ++stretch);
+  write_file(path("big"), std::string(16 << 20, 'b'));
+  write_file(path("key.txt"), "375\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {{"speed", "keysetup"}, "key setups/s"},
+      {{"encrypt", path("big"), "--key-file", path("key.txt")}, " of 16.0 MiB ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    int master = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<char*> argv{const_cast<char*>(SORVEX_CLI_PATH)};
+      for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(SORVEX_CLI_PATH, argv.data());
+      _exit(127);
     }
+    std::string seen;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+      seen += drain(master);
+      ended = waitpid(child, nullptr, WNOHANG) == child;
+    }
+    seen += drain(master);
+    close(master);
+    if (!ended) {  // a slow build: the lines drawn so far are what is checked
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    // Every stretch between line ends and carriage returns, escapes dropped.
+    size_t longest = 0, stretch = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i] == '\r' || seen[i] == '\n') {
+        stretch = 0;
+      } else if (seen[i] == '\033') {
+        while (i < seen.size() && seen[i] != 'K') ++i;
+      } else if ((static_cast<unsigned char>(seen[i]) & 0xC0) != 0x80) {
+        longest = std::max(longest, ++stretch);
+      }
+    }
+    EXPECT_NE(seen.find(c.shows), std::string::npos) << seen;
+    EXPECT_LE(longest, 80u) << seen;
   }
-  EXPECT_NE(seen.find("key setups/s"), std::string::npos) << seen;
-  EXPECT_LE(longest, 80u) << seen;
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ struct ReportSink {
 }  // namespace
 
 FileResult encrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
-                        int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads) {
+                        int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads,
+                        const FileProgress& progress) {
   ReportSink sink(report);
   io::PathFailure failure;
   InputFile input;
@@ -144,6 +145,7 @@ FileResult encrypt_file(const std::wstring& input_name, const std::wstring& outp
     encrypt_chunk(&worker.ctx, buffer, whole / 16, threads);
     if (!io::write_all(output.fd(), buffer, whole, &error)) return sink.fail_errno(FileResult::WriteOutput, error);
     remaining -= want;
+    if (progress) progress(length - remaining, length);
   }
   struct stat after {};
   if (::fstat(input.fd.get(), &after) == 0 && static_cast<uint64_t>(after.st_size) > length) {
@@ -178,7 +180,8 @@ FileResult open_ciphertext(const std::wstring& input_name, ReportSink& sink, Inp
 }  // namespace
 
 FileResult decrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
-                        int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads) {
+                        int32_t key_bits, FileReport* report, uint8_t* wipe_after_setup, unsigned threads,
+                        const FileProgress& progress) {
   ReportSink sink(report);
   InputFile input;
   FileLayout layout;
@@ -233,6 +236,7 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
       remaining -= keep;
     }
     output.start_writeback(start, static_cast<uint64_t>(length) - remaining - start);
+    if (progress) progress(static_cast<uint64_t>(length) - remaining, static_cast<uint64_t>(length));
     return true;
   };
 
@@ -317,7 +321,8 @@ std::wstring file_warning_text(const FileReport& report) {
 }
 
 FileResult run_file_command(WindowOps& window, FileDirection direction, const std::wstring& input_name,
-                            std::wstring* key_text, std::wstring* notes, EmptyKey empty_key, unsigned threads) {
+                            std::wstring* key_text, std::wstring* notes, EmptyKey empty_key, unsigned threads,
+                            const FileProgress& progress) {
   const KeyMaterialGuard guard;
   const bool enc = direction == FileDirection::Encrypt;
   const std::wstring output_name = file_output_name(input_name, direction);
@@ -339,8 +344,9 @@ FileResult run_file_command(WindowOps& window, FileDirection direction, const st
   window.set_text(Control::Status, enc ? L"Reading and encrypting file .." : L"Reading and decrypting file ..");
   FileReport report;
   const int32_t bits = static_cast<int32_t>(key.bits);
-  const FileResult result = enc ? encrypt_file(input_name, output_name, key.bytes, bits, &report, key.bytes, threads)
-                                : decrypt_file(input_name, output_name, key.bytes, bits, &report, key.bytes, threads);
+  const FileResult result =
+      enc ? encrypt_file(input_name, output_name, key.bytes, bits, &report, key.bytes, threads, progress)
+          : decrypt_file(input_name, output_name, key.bytes, bits, &report, key.bytes, threads, progress);
   sorvex::wipe(key.bytes, sizeof key.bytes);
   if (result == FileResult::Done && converted == KeyText::AboveLatin1) report.warnings |= kWarnEmptyKeyForWideText;
   std::wstring text = file_status_text(direction, result, report);

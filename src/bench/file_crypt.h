@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "bench/file_format.h"
@@ -63,12 +64,17 @@ constexpr size_t kFileChunkBytes = 65536;
 // Encryption chains each block to the one before; given two threads or more,
 // a second one makes the selectors ahead of the chain. The files are the same
 // either way.
+//
+// `progress`, when given, is told the plaintext bytes done and the plaintext
+// length after each group of chunks (on one thread at a time); the window's
+// status texts do not change with it.
+using FileProgress = std::function<void(uint64_t done, uint64_t total)>;
 FileResult encrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
                         int32_t key_bits, FileReport* report = nullptr, uint8_t* wipe_after_setup = nullptr,
-                        unsigned threads = 0);
+                        unsigned threads = 0, const FileProgress& progress = nullptr);
 FileResult decrypt_file(const std::wstring& input_name, const std::wstring& output_name, const uint8_t* key,
                         int32_t key_bits, FileReport* report = nullptr, uint8_t* wipe_after_setup = nullptr,
-                        unsigned threads = 0);
+                        unsigned threads = 0, const FileProgress& progress = nullptr);
 
 enum class FileDirection { Encrypt, Decrypt };
 
@@ -92,10 +98,12 @@ enum class EmptyKey { Allowed, Refused };
 // not dumpable meanwhile. A refused key writes nothing. A key text above
 // U+00FF decrypts with the format's 0-bit key (with a warning) but is never
 // used to encrypt. Warnings follow the status text on lines of their own, or
-// go to *notes when it is given. `threads` as for decrypt_file.
+// go to *notes when it is given. `threads` and `progress` as for
+// decrypt_file.
 FileResult run_file_command(WindowOps& window, FileDirection direction, const std::wstring& input_name,
                             std::wstring* key_text, std::wstring* notes = nullptr,
-                            EmptyKey empty_key = EmptyKey::Allowed, unsigned threads = 0);
+                            EmptyKey empty_key = EmptyKey::Allowed, unsigned threads = 0,
+                            const FileProgress& progress = nullptr);
 
 // The refusal of a file command after a failed start-up self-test: the
 // failed test's message, then why nothing was written.

@@ -152,9 +152,14 @@ int cmd_file(const std::string& command, const FileArgs& a) {
   TerminalWindow window(false, a.quiet);
   window.name_failures("sorvex-cli " + command);
   std::wstring notes;
-  const bench::FileResult result =
-      bench::run_file_command(window, direction, name, &key, &notes,
-                              a.empty_key ? bench::EmptyKey::Allowed : bench::EmptyKey::Refused, a.threads);
+  io::Progress progress(command, io::kBytes, 0, !a.quiet);
+  const bench::FileResult result = bench::run_file_command(
+      window, direction, name, &key, &notes, a.empty_key ? bench::EmptyKey::Allowed : bench::EmptyKey::Refused,
+      a.threads, [&progress](uint64_t done, uint64_t total) {
+        progress.set_total(total);
+        progress.update(done);
+      });
+  progress.finish();
   bench::wipe_text(&key);
   const bool ok = result == bench::FileResult::Done;
   window.finish(ok);
