@@ -46,6 +46,17 @@ TEST(Report, StreamReportHoldsEverySection) {
   EXPECT_EQ(pictures, 1 + analysis::nist_tests().size());
 }
 
+// Values without a meaning on the input read "undefined" in the report as in
+// the text: pi of fewer than six bytes, the correlation of equal bytes.
+TEST(Report, UndefinedByteValues) {
+  const std::vector<uint8_t> equal(4, 7);
+  const std::string html = analysis::stream_report_html(analysis::analyse_bytes(equal.data(), equal.size(), 1), "x");
+  EXPECT_EQ(html.find("nan"), std::string::npos);
+  size_t undefined = 0;
+  for (size_t at = 0; (at = html.find("<td>undefined</td>", at)) != std::string::npos; ++at) ++undefined;
+  EXPECT_EQ(undefined, 2u) << html.substr(0, 3000);
+}
+
 TEST(Report, AvalancheReportHoldsEverySection) {
   analysis::AvalancheOptions o;
   o.samples = 2;

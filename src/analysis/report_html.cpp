@@ -50,8 +50,11 @@ std::string stream_report_html(const StreamReport& r, const std::string& source)
   h += row("chi-square", format("%1.2f", b.chi_square), chi_bad);
   h += row("random data would exceed it (percent)", ent_percent_text(b.chi_square_percent), chi_bad);
   h += row("arithmetic mean (127.5 = random)", format("%1.4f", b.mean));
-  h += row("Monte Carlo value of pi", format("%1.9f", b.monte_carlo_pi));
-  h += row("serial correlation (0.0 = uncorrelated)", format("%1.6f", b.serial_correlation));
+  // ent's values without a meaning on this input (no point for pi, all
+  // bytes equal for the correlation) are undefined, as the text says.
+  const auto value = [](double v, const char* spec) { return std::isnan(v) ? std::string("undefined") : format(spec, v); };
+  h += row("Monte Carlo value of pi", value(b.monte_carlo_pi, "%1.9f"));
+  h += row("serial correlation (0.0 = uncorrelated)", value(b.serial_correlation, "%1.6f"));
   h += "</table>\n</section>\n";
 
   h += "<section id=\"byte-histogram\">\n<h2>Byte histogram</h2>\n" + svg_byte_histogram(b) + "</section>\n";
