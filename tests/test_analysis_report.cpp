@@ -46,6 +46,23 @@ TEST(Report, StreamReportHoldsEverySection) {
   EXPECT_EQ(pictures, 1 + analysis::nist_tests().size());
 }
 
+// The avalanche verdict names the matrices outside their range, and the JSON
+// and the command's exit status follow it.
+TEST(Report, AvalancheVerdictNamesTheFailedMatrices) {
+  analysis::AvalancheOptions o;
+  o.samples = 2;
+  analysis::AvalancheReport report;
+  ASSERT_EQ(analysis::run_avalanche(TARNIX_FORM::Fixed, o, &report), analysis::AvalancheResult::Done);
+  report.plaintext.chi_square_p = report.key.chi_square_p = report.aes_plaintext.chi_square_p =
+      report.aes_key.chi_square_p = 0.5;
+  EXPECT_TRUE(analysis::avalanche_passed(report));
+  EXPECT_NE(analysis::avalanche_json(report).find("\"passed\": true,"), std::string::npos);
+  report.key.chi_square_p = 1e-9;
+  EXPECT_FALSE(analysis::avalanche_passed(report));
+  EXPECT_EQ(analysis::avalanche_verdict(report), "Verdict: outside the acceptance range: key bits (chi-square p 1e-09)");
+  EXPECT_NE(analysis::avalanche_json(report).find("\"passed\": false,"), std::string::npos);
+}
+
 // Values without a meaning on the input read "undefined" in the report as in
 // the text: pi of fewer than six bytes, the correlation of equal bytes.
 TEST(Report, UndefinedByteValues) {

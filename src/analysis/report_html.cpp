@@ -131,6 +131,52 @@ std::string avalanche_text(const AvalancheReport& r) {
   return t;
 }
 
+namespace {
+
+std::string matrix_json(const SacMatrix& m) {
+  std::string j = "{\"samples\": " + std::to_string(m.samples) + ", \"max_deviation\": " + json_number(m.max_deviation) +
+                  ", \"chi_square\": " + json_number(m.chi_square) + ", \"chi_square_p\": " +
+                  json_number(m.chi_square_p) + ", \"mean_changed\": " + json_number(m.mean_changed) +
+                  ",\n      \"counts\": [";
+  for (unsigned i = 0; i < kSacBits; ++i) {
+    j += i ? ",\n        [" : "\n        [";
+    for (unsigned k = 0; k < kSacBits; ++k) j += (k ? "," : "") + std::to_string(m.counts[i * kSacBits + k]);
+    j += "]";
+  }
+  return j + "]}";
+}
+
+}  // namespace
+
+bool avalanche_passed(const AvalancheReport& r) {
+  for (const SacMatrix* m : {&r.plaintext, &r.key, &r.aes_plaintext, &r.aes_key}) {
+    if (m->chi_square_p < kAvalancheAlpha) return false;
+  }
+  return true;
+}
+
+std::string avalanche_json(const AvalancheReport& r) {
+  const AvalancheOptions& o = r.options;
+  std::string j = "{\n";
+  j += std::string("  \"form\": \"") + TARNIX_form_name(r.form) + "\",\n";
+  j += "  \"samples\": " + std::to_string(o.samples) + ",\n";
+  j += "  \"complexity\": " + std::to_string(o.complexity) + ",\n";
+  j += "  \"key_bits\": " + std::to_string(o.key_bits) + ",\n";
+  j += "  \"seed\": " + std::to_string(o.seed) + ",\n";
+  j += std::string("  \"passed\": ") + (avalanche_passed(r) ? "true" : "false") + ",\n";
+  j += "  \"verdict\": \"" + avalanche_verdict(r) + "\",\n";
+  j += "  \"matrices\": {\n";
+  const struct {
+    const char* name;
+    const SacMatrix* m;
+  } matrices[] = {{"plaintext", &r.plaintext}, {"key", &r.key}, {"aes_plaintext", &r.aes_plaintext},
+                  {"aes_key", &r.aes_key}};
+  for (size_t i = 0; i < 4; ++i) {
+    j += std::string("    \"") + matrices[i].name + "\": " + matrix_json(*matrices[i].m) + (i < 3 ? ",\n" : "\n");
+  }
+  return j + "  }\n}\n";
+}
+
 std::string avalanche_verdict(const AvalancheReport& r) {
   const struct {
     const char* name;

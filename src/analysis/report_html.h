@@ -25,6 +25,11 @@ std::string avalanche_text(const AvalancheReport& report);
 // p-value is at least kAvalancheAlpha; the verdict names those that do not.
 constexpr double kAvalancheAlpha = 0.0001;
 std::string avalanche_verdict(const AvalancheReport& report);
+// The run as one JSON object: its inputs, the verdict and the four matrices
+// with their counts (what `sorvex-cli avalanche --json` prints).
+std::string avalanche_json(const AvalancheReport& report);
+// True when every matrix passes.
+bool avalanche_passed(const AvalancheReport& report);
 
 // One colour span for all heat maps of a run: the largest deviation found,
 // and at least three standard deviations of a cell's sampling error.

@@ -8,12 +8,6 @@ namespace analysis {
 
 namespace {
 
-// A JSON number; JSON has no infinities or NaN, so those become null.
-std::string json_number(double v) {
-  if (!std::isfinite(v)) return "null";
-  return format("%.17g", v);
-}
-
 std::string json_strings(const std::vector<std::string>& names) {
   std::string j = "[";
   for (size_t i = 0; i < names.size(); ++i) j += (i ? ", \"" : "\"") + names[i] + "\"";

@@ -2,6 +2,7 @@
 // JSON and SVG.
 #pragma once
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -17,5 +18,8 @@ inline std::string format(const char* fmt, ...) {
   va_end(args);
   return buffer;
 }
+
+// A JSON number; JSON has no infinities or NaN, so those become null.
+inline std::string json_number(double v) { return std::isfinite(v) ? format("%.17g", v) : std::string("null"); }
 
 }  // namespace analysis

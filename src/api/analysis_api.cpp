@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/avalanche.h"
+#include "analysis/report_html.h"
 #include "analysis/byte_stats.h"
 #include "analysis/fips140.h"
 #include "analysis/stream.h"
@@ -81,46 +82,6 @@ void copy_sac(const analysis::SacMatrix& from, sorvex_sac_summary* to) {
   to->chi_square = from.chi_square;
   to->chi_square_p = from.chi_square_p;
   to->mean_changed = from.mean_changed;
-}
-
-// The JSON of `sorvex-cli avalanche --json`, field for field.
-std::string number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
-std::string matrix_json(const analysis::SacMatrix& m) {
-  std::string j = "{\"samples\": " + std::to_string(m.samples) + ", \"max_deviation\": " + number(m.max_deviation) +
-                  ", \"chi_square\": " + number(m.chi_square) + ", \"chi_square_p\": " + number(m.chi_square_p) +
-                  ", \"mean_changed\": " + number(m.mean_changed) + ",\n      \"counts\": [";
-  for (unsigned i = 0; i < analysis::kSacBits; ++i) {
-    j += i ? ",\n        [" : "\n        [";
-    for (unsigned k = 0; k < analysis::kSacBits; ++k) j += (k ? "," : "") + std::to_string(m.counts[i * analysis::kSacBits + k]);
-    j += "]";
-  }
-  return j + "]}";
-}
-
-std::string avalanche_json(const analysis::AvalancheReport& r) {
-  const analysis::AvalancheOptions& o = r.options;
-  std::string j = "{\n";
-  j += std::string("  \"form\": \"") + TARNIX_form_name(r.form) + "\",\n";
-  j += "  \"samples\": " + std::to_string(o.samples) + ",\n";
-  j += "  \"complexity\": " + std::to_string(o.complexity) + ",\n";
-  j += "  \"key_bits\": " + std::to_string(o.key_bits) + ",\n";
-  j += "  \"seed\": " + std::to_string(o.seed) + ",\n";
-  j += "  \"matrices\": {\n";
-  const struct {
-    const char* name;
-    const analysis::SacMatrix* m;
-  } matrices[] = {{"plaintext", &r.plaintext}, {"key", &r.key}, {"aes_plaintext", &r.aes_plaintext},
-                  {"aes_key", &r.aes_key}};
-  for (size_t i = 0; i < 4; ++i) {
-    j += std::string("    \"") + matrices[i].name + "\": " + matrix_json(*matrices[i].m) + (i < 3 ? ",\n" : "\n");
-  }
-  return j + "  }\n}\n";
 }
 
 }  // namespace
@@ -216,7 +177,7 @@ int sorvex_avalanche(int form, uint32_t samples, uint32_t complexity, uint32_t k
   }
   if (report != nullptr) *report = r;
   if (json != nullptr) {
-    *json = sorvex_api::copy_out(avalanche_json(result));
+    *json = sorvex_api::copy_out(analysis::avalanche_json(result));
     if (*json == nullptr) return SORVEX_ERR_MEMORY;
   }
   return SORVEX_OK;

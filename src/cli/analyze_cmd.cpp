@@ -43,50 +43,8 @@ bool write_report(const char* command, const std::string& path, const std::strin
   return true;
 }
 
-// A JSON number; JSON has no infinities or NaN, so those become null.
-std::string json_number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
-std::string matrix_json(const analysis::SacMatrix& m) {
-  std::string j = "{\"samples\": " + std::to_string(m.samples) + ", \"max_deviation\": " + json_number(m.max_deviation) +
-                  ", \"chi_square\": " + json_number(m.chi_square) + ", \"chi_square_p\": " +
-                  json_number(m.chi_square_p) + ", \"mean_changed\": " + json_number(m.mean_changed) +
-                  ",\n      \"counts\": [";
-  for (unsigned i = 0; i < analysis::kSacBits; ++i) {
-    j += i ? ",\n        [" : "\n        [";
-    for (unsigned k = 0; k < analysis::kSacBits; ++k) {
-      j += (k ? "," : "") + std::to_string(m.counts[i * analysis::kSacBits + k]);
-    }
-    j += "]";
-  }
-  return j + "]}";
-}
-
 }  // namespace
 
-std::string avalanche_json(const analysis::AvalancheReport& r) {
-  const analysis::AvalancheOptions& o = r.options;
-  std::string j = "{\n";
-  j += std::string("  \"form\": \"") + TARNIX_form_name(r.form) + "\",\n";
-  j += "  \"samples\": " + std::to_string(o.samples) + ",\n";
-  j += "  \"complexity\": " + std::to_string(o.complexity) + ",\n";
-  j += "  \"key_bits\": " + std::to_string(o.key_bits) + ",\n";
-  j += "  \"seed\": " + std::to_string(o.seed) + ",\n";
-  j += "  \"matrices\": {\n";
-  const struct {
-    const char* name;
-    const analysis::SacMatrix* m;
-  } matrices[] = {{"plaintext", &r.plaintext}, {"key", &r.key}, {"aes_plaintext", &r.aes_plaintext},
-                  {"aes_key", &r.aes_key}};
-  for (size_t i = 0; i < 4; ++i) {
-    j += std::string("    \"") + matrices[i].name + "\": " + matrix_json(*matrices[i].m) + (i < 3 ? ",\n" : "\n");
-  }
-  return j + "  }\n}\n";
-}
 
 void declare_analyze(cli::CommandLine& line, AnalyzeArgs* a) {
   using cli::Completes;
@@ -157,7 +115,11 @@ void declare_avalanche(cli::CommandLine& line, AvalancheArgs* a) {
                "changed, beside the same figures for AES-128 under the same sampling.\n"
                "Keys are B bits long (128 to 1024, a multiple of 8; default 128); the seed S\n"
                "(0 to 18446744073709551615, default 1) makes a run repeatable on any number\n"
-               "of threads. --json gives the figures and the four matrices of counts.\n")
+               "of threads. --json gives the figures and the four matrices of counts. The\n"
+               "verdict passes when every matrix's chi-square p is at least 0.0001.\n"
+               "\n"
+               "Exit status: 0 all four matrices pass, 1 a matrix fails or the key setup\n"
+               "found no memory, 2 a wrong command line.\n")
       .positional({"FORM", Completes::Words, {"cascade", "var", "cbc"}, true}, &a->form, &a->have_form)
       .value({"--samples", "N", "random keys and plaintexts (1 to 1000000, default 256)"}, samples.first,
              samples.second)
@@ -248,9 +210,11 @@ int run_avalanche(AvalancheArgs a) {
     std::fprintf(stderr, "sorvex-cli avalanche: the key setup found no memory\n");
     return kFailed;
   }
-  std::fputs((a.json ? avalanche_json(report) : analysis::avalanche_text(report)).c_str(), stdout);
+  if (a.json) std::fputs(analysis::avalanche_json(report).c_str(), stdout);
+  else std::fputs((analysis::avalanche_text(report) + "\n" + analysis::avalanche_verdict(report) + "\n").c_str(), stdout);
   io::flush_stdout();
+  if (a.json) std::fprintf(stderr, "%s\n", analysis::avalanche_verdict(report).c_str());
   if (a.have_report && !write_report("avalanche", a.report_path, analysis::avalanche_report_html(report)))
     return kFailed;
-  return kOk;
+  return analysis::avalanche_passed(report) ? kOk : kFailed;
 }
