@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the Debian packages from one cpack call, compiled with Debian's
 # hardening flags (dpkg-buildflags: fortify, stack protector, relro and
 # bindnow; PIE is the compiler's default), then checks the library's symbols

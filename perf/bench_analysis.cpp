@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The randomness analysis of 64 MiB in a file in the page cache: ent's
 // statistics, the FIPS 140-2 tests and the whole report (with the NIST tests on
 // every core), beside Debian's ent and rngtest on the same file when they are

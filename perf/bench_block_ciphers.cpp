@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The eight block ciphers, ours and the peer libraries', as one table: a row a
 // cipher, each timed as "<cipher>/enc|dec|keysetup/<impl>". A block call
 // processes one 16-byte block in place, each call fed the previous result; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The block ciphers many blocks per call: "<cipher>_blocks/enc|dec/ours" runs
 // the public many-blocks form over kPerfBlocks blocks per call (each call fed
 // the previous result, in place), "path-<name>" each path of a many-blocks

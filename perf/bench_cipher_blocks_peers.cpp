@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The peer libraries' own many-blocks calls, timed like ours: kPerfBlocks
 // blocks per call in place, each call fed the previous result. OpenSSL's EVP
 // in ECB mode, Crypto++'s ECB ProcessData (its ciphers' multi-block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The file commands' throughput on a file in the page cache, for comparison
 // with the chained cascade's block rate ("tarnix/cbc/ours").
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hash functions, ours and the peer libraries', as one table: a row a
 // function, each timed as one whole hash per call of 256 and 480 bytes (the
 // sizes the key schedule hashes) and of 1 MiB, "<hash>/256|480|1MiB/<impl>".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Every supported path of AES, Serpent, Camellia, Whirlpool, RIPEMD, SHA-1 and
 // SHA-256 on the same jobs as the "ours" cases: one block per call fed the
 // previous result, a 128-bit key setup, and 1 MiB of the shared hash message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The Sorvex cipher: one block of each form. (Its key setups are timed beside
 // the peers' in bench_tarnix_peers.cpp.)
 #include <benchmark/benchmark.h>

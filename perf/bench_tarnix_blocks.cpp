@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The Sorvex cipher many blocks per call.
 //
 // "tarnix/<form>-blocks/ours": the six multi-block forms on one core over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The Sorvex key schedule on the fastest peers' primitives, beside ours.
 //
 // "<primitive>/slot/<impl>" rows time one slot the way the key schedule uses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The key under which the cascade is timed. The one-block rows of the three
 // forms set it up at complexity 256, as the bench's own timing does. The file
 // commands always work at their own complexity, and the chained form's cost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the many-blocks rows of ours and of the peers share: the block count
 // per call, the key, and the counters that make main.cpp show ns per block.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The message every hash benchmark reads, ours and the peers' alike: 1 MiB of
 // a fixed byte pattern, of which the shorter cases hash a prefix. Includes no
 // header of this project, so peer benchmark files can use it too.

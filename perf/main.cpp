@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The measuring program. Every perf/*.cpp registers Google Benchmark cases
 // named "<primitive>/<operation>/<implementation>", where the implementation
 // is "ours" or a peer library. Each case runs in several rounds, taken over

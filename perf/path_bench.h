@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Every path of every primitive with more than one, timed like a provider:
 // cases "<primitive>/<operation>/path-<name>" beside "ours" (the path the
 // process chose) and the peers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The peers' block slots of one cipher, keyed and checked, for timing the
 // cascade's stages on the peers beside the cascade itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Published 128-bit-key vectors that a peer must reproduce before it is
 // timed: FIPS 197 C.1, Twofish ECB_TBL 128-bit I=3, NESSIE Serpent set 1
 // vector 0, RFC 3713, the RC6 submission, RFC 4269 B.4, RFC 2612.

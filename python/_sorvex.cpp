@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The Python extension of libsorvex: the cipher over any buffer of whole
 // blocks, and the file format and analyses as the package's Python layer
 // (python/sorvex/__init__.py) calls them. Only the library's C API is used.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Saves docs/report.png, a picture of an analysis report. Builds nothing: it
 # runs an already built sorvex-cli (build/release/sorvex-cli, or the path
 # given) on the variable cascade's bulk output, writes the HTML report to a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Saves docs/screenshot.png, a picture of the bench's main window. Builds
 # nothing: it starts an already built bench window (build/release/sorvex, or
 # the path given) on a virtual X display, waits until the start-up self-tests

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs the Debian packages that the bench needs to build, test and measure,
 # skipping those already present. Runs apt-get as root, or through sudo.
 set -euo pipefail

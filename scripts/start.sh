@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Sets everything up, builds the release preset and starts the bench window.
 # Without a display it says so and runs the terminal bench's start-up self-tests.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Sets everything up, then builds and runs the whole test suite in the release
 # preset and in the AddressSanitizer/UndefinedBehaviorSanitizer preset. The
 # window's tests run on Qt's offscreen platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared helpers of the analysis suites: fixtures of bytes, temporary files,
 // running a program, and a check that a document's tags are well nested.
 #pragma once

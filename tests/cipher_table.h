@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The eight block ciphers as rows of one table, for the suites that run the
 // same checks over all of them: name, vector file, key lengths, direct
 // functions on each path, slot functions, in-place or separate output, peers,

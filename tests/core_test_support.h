@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared helpers of the cipher core's tests: hex, the sample-vector table, and
 // slot tables that record the keys the key schedule hands to the ciphers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hash functions as rows of one table, for the suite that runs the same
 // checks over all of them: name, vector file, digest length, the digest on
 // each path from a message given in pieces, the slot function, peers.

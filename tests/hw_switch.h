@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Runs of this test executable (or of another program) in a child process
 // with environment variables set, so that settings read once per process,
 // such as SORVEX_NO_HW and SORVEX_PATHS, can be tested.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Parameterised suites over the named paths of one primitive: the parameter
 // is the path's index in its family, the test name its path name, and a path
 // the processor cannot run is skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The block slots' contract, as the key schedule relies on it: the result goes
 // to the output block; an in-place slot also leaves it in the input block, a
 // separate-output slot leaves the input block unchanged; and with input and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The avalanche measurement: repeatable from its seed on any number of
 // threads, its summary figures, and the plausibility of the cipher's and
 // AES's matrices; the command line's options.

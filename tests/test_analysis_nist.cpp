@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The NIST SP 800-22 tests against the worked examples of SP 800-22 rev1a
 // (the short example of each test's description and, where the document gives
 // one, the 100-bit example of its section "Example"), and the suite's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // All 188 SP 800-22 statistics on the first 10^6 bits of the binary
 // expansions of e, pi, sqrt(2) and sqrt(3), made here with MPFR, against the
 // reference suite's values (with the corrected overlapping-template

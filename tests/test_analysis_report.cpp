@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The HTML reports: well-formed, self-contained (no scripts, nothing
 // fetched), every section present, and written atomically; their pictures'
 // axes and the avalanche verdict.

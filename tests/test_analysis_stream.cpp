@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Statistics of a byte stream: ent's five values and rngtest's FIPS 140-2
 // counts, compared with those programs when they are installed and with
 // values derived by hand otherwise; the NIST sequences of a stream; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C API of libsorvex, through the shared library: buffers of blocks on
 // several threads against the one-block operations, the file format against
 // the sample files of an independent implementation, descriptors against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Bulk encryption: the file under the home folder, its bytes, the progress
 // texts, and the failures the commands now report.
 #include <gtest/gtest.h>

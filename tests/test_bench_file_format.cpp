@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The encrypted file format on its own: sizes, the length header and the
 // sizes it allows, the padding of the last block.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // File encryption and decryption: the key text, the file format byte for
 // byte, the result codes and texts, and the failures the workers report.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Key texts: the key file's bound, empty keys, and what is left of a key in
 // memory. This executable replaces the global operator new and delete so
 // that every block freed while a key is handled can be searched for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bench's multi-core runs of the cipher against the one-block operations:
 // bulk streams from any block number (the counter's carry past 2^32 blocks),
 // file chunks in both directions, and every thread count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Start-up self-test sequence: order, messages, one box on the first failure.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Timing commands: the wrapping millisecond counter, the result texts and the
 // rate arithmetic, on a scripted clock with empty work.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A window double for the bench's command tests: records every operation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // AES particulars on the table-driven and the AES-NI paths: round counts, key
 // expansion words, equal contexts, refused key lengths, key setup over a dirty
 // cell. (Vectors, peers and slots: the cipher table in test_ciphers.cpp.)

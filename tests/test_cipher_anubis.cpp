@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Anubis (first NESSIE submission) particulars: the 100-fold iterated NESSIE
 // answers through the slots on dirty cells, key setup rewriting the whole
 // record, slots against direct use on random keys, and the difference from

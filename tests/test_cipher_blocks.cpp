@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The many-blocks forms of the eight block ciphers against their one-block
 // slot adapters: every form (the public one and each path of a family that
 // this processor runs) gives the bytes of that many slot calls, in place and

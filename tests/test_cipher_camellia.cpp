@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Camellia particulars: which setup each key length takes (the 192-bit form),
 // key setup over a dirty cell. (Vectors and peers on every path, and the
 // slots: the cipher table in test_ciphers.cpp.)

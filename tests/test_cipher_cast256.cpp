@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CAST-256 with little-endian words, particulars: the silent self-test, the
 // byte-order example, zero padding of short keys, the in-place slots against
 // direct use on dirty, misaligned cells. (RFC 2612 vectors with their words

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // RC6-32/20/b particulars: refused key lengths and bits below a whole byte.
 // (Vectors, peers and slots: the cipher table in test_ciphers.cpp.)
 #include <gtest/gtest.h>

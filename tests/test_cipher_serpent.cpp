@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Serpent particulars: every path against the portable rounds, the silent
 // self-test, key padding, key setup over a dirty cell. (Vectors, peers and
 // slots: the cipher table in test_ciphers.cpp.)

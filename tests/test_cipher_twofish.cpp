@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Twofish particulars: the silent self-test, the zero key's schedule, h for
 // three and four key words against Crypto++ (through 192- and 256-bit Twofish
 // assembled from twofish_h), key setup over a dirty cell. (Vectors, peers and

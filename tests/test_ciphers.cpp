@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The checks every block cipher shares, over the table of the eight ciphers
 // and each cipher's paths: its self-test, its published vectors in both
 // directions (apart and in place), agreement with every peer library on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // sorvex-cli: the built binary's main paths, errors and exit statuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>

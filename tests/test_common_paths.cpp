@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The CPU probe and the choice of paths: every family is consistent, the
 // choice follows SORVEX_NO_HW and SORVEX_PATHS in every primitive, settings
 // that cannot be honoured are reported and refused at start, and the

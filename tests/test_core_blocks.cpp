@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The multi-block operations against the one-block ones: the same outputs,
 // the same wiped inputs and the same chained state, for every form, on random
 // contexts, over lengths around the batch size, and with a shared context

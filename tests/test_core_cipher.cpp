@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Properties of the Sorvex key schedule and its three cascade forms.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Ownership of the key arena, and a key setup that cannot obtain memory.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The key schedule and all three forms run on peer libraries' primitives (our
 // Anubis in its slot, since no peer has the original S-box) must reproduce the
 // independent sample rows: a differential test of twelve slot adapters, their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The Sorvex cipher against sample rows computed by an independent
 // implementation: context fields after key setup, the keys handed to the
 // ciphers, and the outputs of all three forms.

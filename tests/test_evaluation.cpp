@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The evaluation subsystem with a small battery of its own: the inputs of the
 // categories, the derived blocks against the ciphers called directly, and
 // results that do not depend on threads, shards, journals or stops.

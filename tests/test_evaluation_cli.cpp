@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // sorvex-cli evaluate and sorvex-evaluate-mpi: a small run made in one go, in
 // shards merged again, from a journal with a torn last record and under
 // mpirun give the same table, JSON and report byte for byte.

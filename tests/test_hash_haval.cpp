@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Three-pass HAVAL particulars: the self-tests, the status results of update
 // and final (only three passes of 160 or 256 bits are computed, the rest
 // refused), the slot on empty input and a null output. (Vectors, split

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // RIPEMD-128/160/256/320 particulars: the self-tests, each path's own check of
 // the designers' vectors, the RIPEMD-320 slot on empty input and a null
 // output. (Vectors, split updates and peers on every path, and the slot's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SHA-1, SHA-256 and MD5 particulars: the self-tests, each path's own check of
 // its known answers, the 64-bit length count, the SHA-256 slot writing no byte
 // past its digest. (Vectors, split updates and peers on every path: the hash

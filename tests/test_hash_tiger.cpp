@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Tiger particulars: the self-tests of the three truncations, the block and
 // fill counts, the slot on exact buffers and a null output. (Vectors, split
 // updates and the peers' Tiger: the hash table in test_hashes.cpp.)

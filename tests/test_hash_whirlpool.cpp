@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whirlpool particulars: padding boundaries through the add step, adds split
 // in bytes and in bits, the length counter, the slot, and on every compression
 // path (portable, x86-64 assembly, AVX-512) its own check of the published

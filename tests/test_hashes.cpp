@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The checks every hash function shares, over the table of the hash
 // functions and each one's paths: its published vectors, split updates equal
 // to one update, agreement with every peer library on boundary and random

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Hexadecimal text of byte strings, as the published vectors print them.
 #pragma once
 

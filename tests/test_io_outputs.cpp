@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Output files: what a run, a failure, a signal, a kill or a closed standard
 // descriptor leaves in the target's folder.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The one list of self-tests against the tables of the ciphers and the hash
 // functions: every primitive's self-tests are in the list once, and a
 // primitive broken for one run fails its own self-tests and no other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The new output files a run leaves in a folder or holds open while it works.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* The export macro of libsorvex: the library is built with hidden visibility
  * and a version script, so only what this macro marks is exported. */
 #ifndef SORVEX_EXPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* libsorvex: the Sorvex cipher, its file format and the randomness analyses,
  * as a C API (C99 and C++).
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Writes a manual page from its template, filling the lines @SYNOPSIS@,
 # @COMMANDS@ and @OPTIONS@ from the program's own help texts (and, for the
 # window, from its dialog template), so that the page names exactly the

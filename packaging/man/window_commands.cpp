@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Prints the command buttons of the bench's main dialog, one label a line,
 // in the order they stand in the window (left column top to bottom, then the
 // right column), for the manual page. Needs no display: it reads the dialog

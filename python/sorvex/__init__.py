@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 """The Sorvex cipher, its file format and randomness analyses (libsorvex).
 
 >>> import numpy as np, sorvex

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 import os
 from typing import Any, Iterable, Literal, Optional, Union
 

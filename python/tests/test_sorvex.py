@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 """The Python package against the sample vectors, the C API, the command
 line and its own promises (arguments refused, GIL released)."""
 

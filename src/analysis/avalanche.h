@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The strict avalanche criterion of the cipher's three forms and of AES: for
 // random keys and plaintexts, how often each of the 128 output bits changes
 // when one input bit (a plaintext bit, or one of the first 128 key bits with a

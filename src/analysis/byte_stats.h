@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The five statistics of a byte stream that `ent` prints: entropy, chi-square
 // of the byte counts, arithmetic mean, Monte Carlo value of pi and serial
 // correlation, accumulated block by block in the order and arithmetic `ent`

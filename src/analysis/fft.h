@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Discrete Fourier transform of complex sequences of any length: Stockham
 // passes over the factors 4, 2, 3 and 5 on split real and imaginary arrays
 // (so that neighbouring butterflies run in vector lanes), and a direct sum

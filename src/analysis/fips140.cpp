@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "analysis/fips140.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The FIPS 140-2 tests of random number generators (monobit, poker, runs,
 // long run, with the acceptance ranges of the 2001-10-10 change notice) and
 // the continuous run test, on 20,000-bit blocks of a byte stream framed as

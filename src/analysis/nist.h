@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fifteen tests of NIST SP 800-22 rev1a, "A Statistical Test Suite for
 // Random and Pseudorandom Number Generators for Cryptographic Applications",
 // with the parameters of the reference suite's (sts-2.1.2) default run: 188

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the SP 800-22 tests share inside the analysis: the sequence as the
 // tests read it, the plan and the per-thread buffers.
 #pragma once

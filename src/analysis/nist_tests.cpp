@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fifteen SP 800-22 tests on a sequence of packed bits. Each computes its
 // statistic the way the reference suite (sts-2.1.2) does, in the same order
 // of floating-point operations where that order shows in six decimals, but

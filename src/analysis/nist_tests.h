@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The SP 800-22 tests on packed bits (NistBits), as the battery's table and
 // the one-bit-per-byte entry points of nist.h call them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "analysis/report_html.h"
 
 #include <algorithm>

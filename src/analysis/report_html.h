@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Self-contained HTML reports (inline SVG and CSS, nothing fetched, no
 // scripts) of a stream analysis and of an avalanche run. Every section is a
 // <section> with an id, so that readers and tests can find it.

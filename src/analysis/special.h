@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Special functions of the randomness statistics: the upper incomplete gamma
 // function and the standard normal distribution, as the statistical tests
 // turn their statistics into p-values.

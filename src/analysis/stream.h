@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Analysis of a byte stream: ent's statistics, the FIPS 140-2 tests and the
 // NIST SP 800-22 tests on consecutive sequences of 10^6 bits (or another length), read once from a
 // descriptor in batches; the NIST sequences of a batch are tested on the

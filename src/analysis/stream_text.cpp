@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "analysis/stream_text.h"
 #include "analysis/text_format.h"
 

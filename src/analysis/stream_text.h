@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The analysis of a byte stream as text for a terminal and as JSON.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "analysis/svg.h"
 #include "analysis/text_format.h"
 

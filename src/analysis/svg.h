@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The pictures of the analysis as SVG documents: they are inlined in the HTML
 // reports and drawn by the bench's analysis window, so both show the same.
 #pragma once

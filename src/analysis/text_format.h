@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // printf-style formatting into a std::string, for the analysis's texts,
 // JSON and SVG.
 #pragma once

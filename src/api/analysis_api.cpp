@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C API of the analyses: ent's statistics, FIPS 140-2, SP 800-22 and the
 // avalanche of the cipher's forms.
 #include <cerrno>

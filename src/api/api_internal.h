@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the C API's units share: the context behind the opaque handle, and
 // texts handed to the caller.
 #pragma once

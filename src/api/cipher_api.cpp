@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C API of the cipher: the TARNIX_ operations under exported C names, and
 // whole buffers on several threads.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C API of the statistical evaluation.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C API of the file format: files by name through the bench's workers,
 // and the same format between two open descriptors.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bulk-encryption commands: 64 Mbyte (or any length, or no end) of fixed
 // plaintext through one form of the cascade, written as ciphertext for
 // randomness testers. The plaintext block i is bulk_plaintext_block's.

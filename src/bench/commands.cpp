@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bench's button commands: each runs its command on the real cipher,
 // clock and files, reporting to the window it is given.
 #include "bench/commands.h"

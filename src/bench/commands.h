@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bench's commands. Each takes the window it reports to; the Qt dialog,
 // the terminal front end and the tests call exactly these functions.
 #pragma once

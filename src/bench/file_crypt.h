@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // File encryption and decryption with the chained cascade, in the format of
 // bench/file_format.h. Files of any size are streamed in chunks of 65,536
 // bytes with 64-bit offsets.

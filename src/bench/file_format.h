@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The encrypted file format of the file commands.
 //
 // An encrypted file is an 8-byte little-endian signed plaintext length L,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Key texts from outside the window: a key file or a typed line, both UTF-8.
 // The text then follows the key-text rules of the file commands. Key texts
 // live in buffers reserved once for their longest form and are wiped when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The key of the file commands from its text: each character becomes the
 // byte of its code point (ISO-8859-1), one zero byte follows, and the key is
 // that many bytes long.

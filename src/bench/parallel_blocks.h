@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The cipher's multi-block operations on every core, for the bulk streams and
 // the file commands. Threads only read the shared context; each writes its
 // own range of the output and keeps its own copy of the chained state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bench's view of the named paths: the list of every primitive that has
 // more than one, the refusal of path settings that cannot be honoured, and
 // the report of what was chosen.

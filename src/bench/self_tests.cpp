@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "bench/self_tests.h"
 
 #include "bench/paths.h"

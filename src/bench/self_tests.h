@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The start-up self-test sequence: the known-answer tests of every hash
 // function, every block cipher and the Sorvex cipher, in their fixed order.
 #pragma once

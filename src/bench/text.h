@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Text helpers of the bench: the fixed-size formatted status texts, UTF-8 for
 // file names and terminal output, hexadecimal, and the user's home folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The timing commands: three cascade speed tests, the key-setup timing and the
 // two AES timings, on a 32-bit millisecond counter that wraps.
 #pragma once

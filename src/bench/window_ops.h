@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The five operations through which the bench's commands reach their window.
 // The Qt dialog, the terminal front end and the tests each implement them, so
 // every command runs the same code whatever shows its results.

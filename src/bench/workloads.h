@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fixed inputs of the bench's bulk and timing commands: the plaintext
 // blocks of the three forms of the cascade, and the fixed keys.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // AES (FIPS 197) in the lookup-table form of the Rijndael proposal: four 1 KB
 // round tables per direction, computed at compile time from the GF(2^8)
 // arithmetic of FIPS 197 (field polynomial x^8 + x^4 + x^3 + x + 1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // AES (FIPS 197): 16-byte blocks, 128-, 192- or 256-bit keys, and the three
 // cipher slot adapters through which the cascade reaches it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internal entry points of AES: its named paths, so that tests and
 // benchmarks can run every one of them.
 //   portable  the table-driven code of aes.cpp

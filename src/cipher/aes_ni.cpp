@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // AES on the AES-NI instructions. The context keeps its round-key words with
 // the first key byte most significant, so each 128-bit round key is loaded
 // with a byte swap within its four words; the decryption round keys are those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // AES many blocks per call on AES-NI ("aesni": eight blocks in flight, so
 // each round's AESENC latency is covered by the other seven) and on VAES with
 // AVX-512 ("vaes": four 512-bit registers of four blocks each, sixteen in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Anubis, first NESSIE submission. The S-box is the pseudo-random one of that
 // submission (cipher/anubis_sbox.h); every other table is derived from it at
 // compile time. Products are in GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1 (0x11D).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Anubis block cipher, first NESSIE submission (Barreto and Rijmen, 2000), with
 // the original pseudo-random S-box (first entries A7 D3 E6 71), not the tweaked
 // one. 128-bit blocks; the key setup here takes 128-bit keys (12 rounds).

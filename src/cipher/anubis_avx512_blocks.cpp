@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Anubis many blocks per call with AVX-512 VBMI and GFNI ("avx512" of
 // anubis_blocks): sixty-four blocks byte-sliced across sixteen registers
 // (register 4i + m holds byte m of state row i of every block). A round is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The S-box of the first Anubis submission (the pseudo-random one, first
 // entries A7 D3 E6 71), transcribed from "The Anubis block cipher", P. S. L. M.
 // Barreto and V. Rijmen, NESSIE 2000; shared by the one-block code and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Byte planes of 64 words for the many-blocks forms that look up byte
 // S-boxes with VPERMI2B (AVX-512 VBMI): a 32-bit word of 64 blocks sits in
 // four registers of sixteen lanes each ("word form", as transpose16 leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Sixty-four blocks byte-sliced across sixteen 512-bit registers, for the
 // many-blocks forms that work on bytes (Anubis, Camellia): register p holds
 // byte p of every block, so a byte permutation of the block is a renaming of

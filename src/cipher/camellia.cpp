@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Camellia (RFC 3713): the portable path (the F function in C), the choice of
 // path, the public operations, the slot adapters and the self-test. The rounds
 // and the key schedule are the templates of camellia_rounds.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Camellia block cipher (RFC 3713): 128-bit blocks, 128-, 192- and 256-bit keys.
 //
 // The block functions work on four 32-bit words W0..W3 in host order, Wi being

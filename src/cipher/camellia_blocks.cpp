@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Camellia many blocks per call, 128-bit key tables: the eighteen rounds and
 // two FL layers of RFC 3713 on four blocks at a time, so that the S-box
 // lookups of one block's F function overlap with the others' (each round of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Camellia many blocks per call, 128-bit key tables, with AVX-512 and GFNI
 // ("gfni" of camellia_blocks): sixty-four blocks byte-sliced across sixteen
 // registers (register j holds block byte j of every block: L in 0 to 7, R in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internal entry points of Camellia: its named paths, so that tests and
 // benchmarks can run every one of them. Both share the rounds and the key
 // schedule (camellia_rounds.h) and differ in the F function.

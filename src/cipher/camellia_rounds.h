@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Camellia (RFC 3713) rounds and key schedule as templates over the F
 // function, shared by the paths: the portable F in C (camellia.cpp) and the
 // F with hand-laid x86-64 byte extraction (camellia_x86_64.cpp). The S-boxes

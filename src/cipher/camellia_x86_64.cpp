@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Camellia with the F function's byte extraction laid out by hand in x86-64
 // assembly; the tables, rounds and key schedule are those of the portable
 // path (camellia_rounds.h), and so are the results.

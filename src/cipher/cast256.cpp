@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CAST-256 (RFC 2612, C. Adams and J. Gilchrist) with every 32-bit word taken
 // least significant byte first. The S-boxes S1..S4 are those of CAST-128,
 // transcribed from RFC 2144 Appendix A.

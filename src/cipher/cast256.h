@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CAST-256 block cipher (RFC 2612): 48 rounds as 12 quad-rounds, S-boxes S1..S4
 // of CAST-128, keys of up to 256 bits padded with zeros.
 //

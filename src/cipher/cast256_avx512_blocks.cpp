@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CAST-256 many blocks per call with AVX-512 ("avx512" of cast256_blocks):
 // sixteen blocks across the lanes of four 512-bit registers (word i of every
 // block in register i). Each round function rotates all sixteen lanes by the

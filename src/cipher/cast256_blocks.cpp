@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CAST-256 many blocks per call (RFC 2612): the twelve quad-rounds on four
 // blocks at a time, so that the S-box lookups of one block's round functions
 // overlap with the others' (each round function of one block waits on the

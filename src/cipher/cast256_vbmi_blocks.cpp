@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CAST-256 many blocks per call with AVX-512 VBMI ("vbmi" of cast256_blocks):
 // 64 blocks at a time. Each round function rotates the 64 words by the round's
 // rotation key (VPROLVD, count modulo 32), turns them into byte planes (see

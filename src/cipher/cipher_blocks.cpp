@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Many blocks per call: the portable forms of all eight ciphers, the
 // families of the ciphers with hardware forms (their known answers and timing
 // jobs), and the typed and slot entry points.

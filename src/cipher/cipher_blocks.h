@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The eight block ciphers, many blocks per call.
 //
 // Each function runs `blocks` consecutive 16-byte blocks from `in` to `out`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Sixteen blocks across the lanes of four 512-bit registers, for the
 // many-blocks forms that work word-sliced (Serpent, RC6): word i of every
 // block in register i, and a driver that runs whole groups of sixteen and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // RC6-32/20/b as defined in "The RC6 Block Cipher" (Rivest, Robshaw, Sidney,
 // Yin, AES submission v1.1): four 32-bit registers A, B, C, D, 20 rounds of
 // the quadratic function B(2B + 1) with data-dependent rotations, and a key

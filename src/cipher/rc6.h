@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // RC6-32/20/b block cipher (The RC6 Block Cipher, AES submission): 32-bit
 // words, 20 rounds, 128-bit blocks, keys of 16, 24 or 32 bytes. Block and key
 // words are read least significant byte first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // RC6 many blocks per call with AVX-512 ("avx512" of rc6_blocks): sixteen
 // blocks across the lanes of four 512-bit registers (word i of every block in
 // register i, by a 4 x 4 transpose inside each 128-bit lane), so one VPMULLD

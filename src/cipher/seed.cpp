@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SEED as specified in RFC 4269 (KISA): a 16-round Feistel network whose round
 // function F mixes the right half with two round-key words through three
 // applications of the G function. G is table-driven: the four SS tables of the

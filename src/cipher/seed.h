@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SEED block cipher (RFC 4269, KISA): 16-round Feistel network on 128-bit
 // blocks with a 128-bit key. Key and block words are read most significant
 // byte first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SEED many blocks per call: the sixteen Feistel rounds of RFC 4269 on four
 // blocks at a time, so that the table lookups of one block's three G
 // functions in a round overlap with the others' (one block alone waits on

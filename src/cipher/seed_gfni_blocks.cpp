@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SEED many blocks per call with AVX-512 and GFNI ("gfni" of seed_blocks):
 // sixteen blocks per group across the lanes of four 512-bit registers (word
 // i of every block in register i, most significant byte first as SEED reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Serpent in its bitslice form: each S-box is a fixed sequence of Boolean word
 // operations, the linear transformation works on whole 32-bit words, and both
 // directions are fully unrolled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Serpent block cipher (the AES submission, bitslice description): 128-bit
 // blocks, keys up to 256 bits, 32 rounds.
 //

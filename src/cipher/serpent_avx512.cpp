@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Serpent's "avx512" path: the rounds with AVX-512 VL, run only where the
 // processor has it and they are measured faster; results equal the portable
 // rounds.

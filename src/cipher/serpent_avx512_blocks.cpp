@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Serpent many blocks per call with AVX-512 ("avx512" of serpent_blocks):
 // sixteen blocks bitsliced across the lanes of four 512-bit registers. Word
 // i of every block goes into register i by a 4 x 4 transpose inside each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Serpent's rounds on AVX-512 three-input logic, for any register width: the
 // one-block path keeps the four bitslice words of one block in the low lanes
 // of four 128-bit registers, the many-blocks path the words of sixteen blocks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internal entry points of Serpent: its named paths, so that tests and
 // benchmarks can run every one of them. The key setup is the same for all.
 //   portable  32-bit general-purpose registers (serpent.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Serpent's S-boxes S0..S7 and their inverses I0..I7 as Boolean circuits on
 // whole words, for the bitslice rounds of serpent.cpp (the one file that
 // includes this header), each checked against the S-box table when compiled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The shared form of the block slots of the in-place ciphers (AES, Twofish,
 // Serpent, SEED, CAST-256): the cipher transforms the input block where it
 // lies and the result is copied to the output block, so the slot leaves its

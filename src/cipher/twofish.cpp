@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Twofish with 128-bit keys. The q0 and q1 permutations and the MDS products
 // are fixed tables computed at compile time from the definitions of the Twofish
 // paper; the key-dependent S-boxes are never tabulated, so each g evaluates the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Twofish ("Twofish: A 128-Bit Block Cipher", Schneier et al.) with 128-bit
 // keys, and the three cipher slot adapters through which the cascade reaches it.
 // The context holds no key-dependent S-box tables: every g evaluates h in full.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Twofish many blocks per call with AVX-512 ("avx512" of twofish_blocks):
 // sixteen blocks across the lanes of four 512-bit registers (word i of every
 // block in register i), the g function through the key-dependent tables the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Twofish many blocks per call: the g function through key-dependent tables
 // built once per call (the key context keeps only the S-box key words, so the
 // one-block path works them into every lookup), two blocks in flight so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Twofish many blocks per call with AVX-512 VBMI and GFNI ("vbmi" of
 // twofish_blocks): 64 blocks at a time, each word in byte planes (see
 // byte_planes_avx512.h). The four key-dependent S-boxes s0..s3 of g (the

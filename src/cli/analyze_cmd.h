@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // sorvex-cli analyze and avalanche: the randomness statistics of a byte
 // stream and the avalanche of the cipher's forms, as text, JSON and reports.
 #pragma once

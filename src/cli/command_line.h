@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The command line of sorvex-cli, declared once per command: each option and
 // argument is declared with its value, its text and what it completes to, and
 // from that one declaration come the parser (CLI11), the --help text (which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // `sorvex-cli evaluate`: the cipher's statistical evaluation in the nine data
 // categories (src/evaluation).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Asking for the key on the terminal without echo.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // sorvex-cli: the bench's commands from a terminal, and tools for the
 // primitives. Every command runs the bench's own code; this file declares the
 // commands' command lines (cli/command_line.h) and prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bench's window operations on a terminal. Every status text becomes a
 // line on standard error, except the last one of a command, which finish()
 // prints on standard output after a success (standard error after a failure,

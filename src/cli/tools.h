@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Tools for the primitives: hashing files and streams by name, and single
 // block operations of the eight block ciphers with every key length each
 // takes. Results are lowercase hexadecimal in the byte orders of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Small helpers shared by the crypto code: byte-order loads and stores that
 // assume no alignment, rotations, and a wipe that the optimiser keeps.
 #pragma once

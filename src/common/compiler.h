@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Two compiler aids the primitives share: forced inlining of the small steps
 // that make up a round, and an optimisation barrier for one value.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The processor probe behind every hardware path: which instruction-set
 // extensions the running machine (and its operating system) supports, read
 // from cpuid once per process. On a machine other than x86 every extension is

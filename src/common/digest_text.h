@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The self-tests' comparison of a digest with its published text: the
 // lowercase hexadecimal text of the digest bytes, two digits per byte (as
 // "%02x" prints them), against the expected text.

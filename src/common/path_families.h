@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The one list of the primitives that have more than one path, in report
 // order: each entry's first column is the family's id, also its name in
 // SORVEX_PATHS and in reports; the second is the family, defined beside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The one process-wide record of the crypto code: the processor probe and the
 // choice of each primitive's path. Each part is written once, under the lock,
 // and only read afterwards; nothing here allocates.

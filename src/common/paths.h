@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Named paths: every implementation of a primitive (its portable C form, and
 // forms for particular instruction sets) is a path with a name, and the
 // public functions of the primitive run the one path chosen for this process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What a test may change in a self-test: the working state (a key context,
 // a running hash state) right after the self-test has set it up. The
 // self-tests' tamper forms take one, so that a test can break a primitive

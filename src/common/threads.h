@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The one thread policy of every parallel command: how many threads a run
 // uses when the user names no count, and how many it may be asked for.
 #pragma once

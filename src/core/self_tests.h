@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The one list of the self-tests: every hash function, every block cipher
 // and the Sorvex cipher, in the order the bench runs them at start-up, with
 // the name and the failure message the bench shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The Sorvex cipher: key schedule, fixed and variable cascades, chained cascade.
 //
 // The key schedule runs the primitives only through the context's slot tables

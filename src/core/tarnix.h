@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The TARNIX_ operations are the Sorvex cipher.
 //
 // Sorvex cipher: a 128-bit block cipher built as a key-steered cascade of eight

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Sorvex cipher, many blocks per call.
 //
 // The fixed and variable cascades run each stage over a whole batch before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Sorvex cipher: many blocks per call. Each operation gives the same output
 // blocks, leaves the same context state and wipes the same input blocks as the
 // same number of calls of its one-block twin in core/tarnix.h, in order.

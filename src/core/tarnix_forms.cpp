@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "core/tarnix_forms.h"
 
 #include <cstring>

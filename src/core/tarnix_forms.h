@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The three forms of the Sorvex cipher as one choice: the fixed cascade, the
 // variable cascade and the chained cascade, with the names commands, reports
 // and result files give them, and their one-block and many-blocks operations.

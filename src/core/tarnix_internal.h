@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internal entry points of the Sorvex key schedule, for tests and benchmarks:
 // the schedule can run over other slot tables (for example peer libraries'
 // primitives behind the same slot contract) and can report what it did.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Known-answer test of the Sorvex cipher: fixed, variable and chained cascades
 // in both directions, under three keys and four complexities. The key schedule
 // runs every primitive through its slot, so a fault in any of them, in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The statistical battery an evaluation runs on each derived sequence, as a
 // parameter: the evaluation sees only a list of statistics, a per-thread
 // workspace for one sequence length, the p-values of one sequence and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The evaluation as a command: the cost before the work, the progress line,
 // a clean stop on an interrupt, and the table, JSON and report at the end.
 // `sorvex-cli evaluate` and `sorvex-evaluate-mpi` both run through here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The statistical evaluation of the Sorvex cipher as the AES candidates had
 // it (NIST IR 6390 and 6483): binary sequences derived from the cipher in
 // nine data categories under many keys and plaintexts, the whole battery run

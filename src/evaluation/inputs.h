@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The keys and plaintexts of an evaluation, from a counter-based generator
 // keyed by the run's seed, so that any one of them can be made alone: the
 // same sequence comes out on any number of threads, shards or machines.

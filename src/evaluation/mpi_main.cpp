@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // sorvex-evaluate-mpi: the evaluation under an MPI launcher. Rank r of N
 // computes the items of shard r of N (item p of the run's fixed order goes to
 // rank p mod N) on every core the policy gives it; rank 0 gathers the ranks'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The SP 800-22 battery of the analysis as the evaluation's battery: the one
 // place that knows the analysis's interface.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The command line of an evaluation, shared by `sorvex-cli evaluate` and
 // `sorvex-evaluate-mpi`.
 #pragma once

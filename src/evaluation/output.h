@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What an evaluation writes: the table, the result JSON, the HTML report, a
 // shard's p-values and the merge of shards; and the journal of finished
 // sequences. Everything here depends only on the parameters, the version and

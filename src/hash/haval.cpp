@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Three-pass HAVAL as published by Zheng, Pieprzyk and Seberry ("HAVAL - A
 // One-Way Hashing Algorithm with Variable Length of Output", AUSCRYPT '92).
 //

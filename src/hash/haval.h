@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // HAVAL (Zheng, Pieprzyk, Seberry, AUSCRYPT '92): 128-byte blocks, eight
 // 32-bit chaining words. This implementation runs the three-pass variant and
 // folds to a 160- or 256-bit digest; other variants are refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // RIPEMD-128/160/256/320 as published by Dobbertin, Bosselaers and Preneel:
 // the portable build of the compression functions (from the step templates of
 // ripemd_steps.h), the message buffering, the choice of path, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The RIPEMD family (Dobbertin, Bosselaers, Preneel): RIPEMD-128, RIPEMD-160
 // and the double-width RIPEMD-256 and RIPEMD-320. One running context serves
 // all four; its digest size picks the compression function.

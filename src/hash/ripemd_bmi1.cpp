@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The RIPEMD compression functions built for CPUs with BMI1: the same step
 // templates, with the boolean functions shaped for the and-not instruction.
 #include "hash/ripemd_impl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internal: the named paths of the RIPEMD family, so that tests and
 // benchmarks can run them all. Both are built from the same step templates
 // (ripemd_steps.h).

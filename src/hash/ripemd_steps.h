@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The steps of the RIPEMD compression functions as templates, shared by the
 // portable build (ripemd.cpp) and the BMI1 build (ripemd_bmi1.cpp): every step
 // is a template instance whose message index, rotation, boolean function and

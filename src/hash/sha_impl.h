@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internal: the named paths of SHA-1 and SHA-256 (their multi-block
 // compression and final step), so that tests and benchmarks can run them all.
 //   portable  C on 32-bit words (sha_md5.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SHA-1 (FIPS 180-1), SHA-256 (FIPS 180-2) and MD5 (RFC 1321), portable code,
 // and the named paths of SHA-1 and SHA-256 (portable, SHA extensions).
 #include "hash/sha_md5.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SHA-1 (FIPS 180-1), SHA-256 (FIPS 180-2) and MD5 (RFC 1321): three hash
 // functions on 64-byte blocks, each with a known-answer self-test, and the
 // SHA-256 hash slot adapter of the key schedule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SHA-1 and SHA-256 compression with the x86 SHA extensions (SHA1RNDS4,
 // SHA1NEXTE, SHA1MSG1/2, SHA256RNDS2, SHA256MSG1/2): the "shani" path, run
 // only where the processor reports them; results equal the portable code.

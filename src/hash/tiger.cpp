@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Tiger hash (R. Anderson, E. Biham, "Tiger: A Fast New Hash Function",
 // Fast Software Encryption 3, 1996).
 #include "hash/tiger.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Tiger (Anderson and Biham, 1996): 64-byte blocks, three passes, a 192-bit
 // result, padding byte 0x01. The digest is the words a, b, c of the final
 // state, each written most significant byte first; Tiger/128 and Tiger/160 are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whirlpool, final (ISO/IEC 10118-3) version: the portable rounds, the
 // message buffering, the choice of the compression path, and the self-test.
 //

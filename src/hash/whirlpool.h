@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whirlpool (Barreto, Rijmen), the final version standardised in ISO/IEC
 // 10118-3: 64-byte blocks, a 512-bit state and digest, input counted in bits.
 #pragma once

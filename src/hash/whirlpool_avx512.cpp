@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whirlpool's "avx512" path: the compression with AVX-512 (F, BW, VBMI) and
 // GFNI, run only where the processor has them; results equal the portable code.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internals of Whirlpool shared by its named paths: the S-box, the GF(2^8)
 // arithmetic, the round tables, and the paths themselves.
 //   portable  table lookups in C (whirlpool.cpp)

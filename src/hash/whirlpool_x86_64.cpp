@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whirlpool's table-lookup rounds as hand-scheduled x86-64 assembly; the
 // tables and the results are those of the portable rounds.
 #include "hash/whirlpool_impl.h"

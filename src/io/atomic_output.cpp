@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "io/atomic_output.h"
 
 #include <fcntl.h>

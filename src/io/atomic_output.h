@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Output files that appear complete or not at all.
 //
 // A regular output (or a name that holds nothing, or a symbolic link) is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whole-buffer reads and writes on POSIX file descriptors, and a descriptor
 // that closes itself.
 #pragma once

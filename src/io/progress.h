@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The progress line of a long command on standard error: done of total,
 // percentage, rate and time left. On a terminal one line is redrawn in place
 // (at most ten times a second) and cut to the terminal's width so that it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The about box (template 100): the application icon, the name and version,
 // and an OK button.
 #pragma once

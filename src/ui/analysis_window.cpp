@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "ui/analysis_window.h"
 
 #include <fcntl.h>

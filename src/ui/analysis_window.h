@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The analysis window: a top-level window of its own beside the main dialog.
 // It analyses a file (the bulk output by default), measures the avalanche of
 // a form of the cipher, or runs the evaluation's quick preset (or opens the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The application's settings: Qt's standard settings store (QSettings, native
 // format, user scope) under the organisation and application names below.
 #pragma once

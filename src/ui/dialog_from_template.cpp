@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "ui/dialog_from_template.h"
 
 #include <algorithm>

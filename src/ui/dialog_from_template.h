@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A modal dialog built from a dialog template: creates the template's
 // controls in template order at their mapped positions, runs the
 // initialisation before the first show, and ends with OK, Escape or close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Dialog templates: every control of a dialog in template order (which is
 // also the tab order), positioned in dialog units of the dialog's font.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Dropping a file on a window puts its path into the window's file field.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Resource numbers of the bench window: dialog templates, strings, icons and
 // the command of the about item.
 #pragma once

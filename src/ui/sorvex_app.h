@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The application object: runs the main dialog and ends the program when it
 // closes.
 #pragma once

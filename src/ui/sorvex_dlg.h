@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bench's main dialog (template 102): eleven command buttons, the status
 // line and the file-name and key fields. It is the window every bench command
 // reports to, through bench::WindowOps.

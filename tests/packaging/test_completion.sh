@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs the bash completion of sorvex-cli as bash does and checks what it
 # offers: commands, hash and cipher names, choices, options and file names,
 # and that the commands and hash names are those sorvex-cli itself knows.

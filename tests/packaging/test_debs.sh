@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the Debian packages as packaging/build-debs.sh does (hardening
 # flags, one cpack call, the symbols file checked) and checks each package:
 # the packages it depends on (debs/depends.txt), the files it holds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs the build into a temporary DESTDIR under two prefixes and checks
 # that exactly the expected files arrive, under the prefix given, and that
 # the installed programs run.

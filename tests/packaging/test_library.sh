@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Checks of libsorvex as its users meet it.
 #
 #   test_library.sh exports LIBRARY HEADER

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Renders each manual page with man -l and checks that groff and man say
 # nothing, that the page has the usual sections, and that it names every
 # command and option of the program's own help (the program's help and every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The window program answers --version and --help without a display (before
 # Qt starts), and leaves other options to Qt.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The block ciphers of the peer libraries behind one interface, for the
 // differential tests and the benchmarks. Never includes this project's headers.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "peer_cli_hash.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // OpenSSL digests for checking the command line's hash tool.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "peer_haval_whirlpool_ripemd.h"
 
 #include "peer_versions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // HAVAL, Whirlpool and RIPEMD-128/160/256/320 from the peer libraries, for
 // differential tests and speed comparisons. Byte strings in, digest bytes out,
 // in each function's usual byte order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Peer wrappers for SHA-1, SHA-256, MD5 and Tiger. Where a library has hash
 // objects, each wrapper keeps one for the life of the program (created on
 // first use), so a call costs what one whole hash costs in that library.

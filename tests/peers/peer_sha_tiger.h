@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Peer implementations of SHA-1, SHA-256, MD5 and Tiger: one whole hash of a
 // message per call. SHA-1, SHA-256 and MD5 digests are in their standard byte
 // order. Tiger digests are given as the words a, b, c of the final state, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "peer_slots.h"
 
 #include "peer_versions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Slot functions of the Sorvex key schedule backed by peer libraries, so the
 // same schedule can run on other libraries' primitives. Each function has the
 // exact signature of the corresponding slot type and reproduces our adapter's

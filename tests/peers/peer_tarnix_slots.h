@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The peers' slot table as initial slot tables of the Sorvex key schedule.
 // Unlike the peer wrappers, this header includes this project's headers; it
 // declares no peer-library type, so tests and benchmarks include it freely.

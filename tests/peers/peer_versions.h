@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Wrappers around the peer libraries (OpenSSL, Crypto++, Botan, libgcrypt,
 // mhash, libtomcrypt). Peer wrappers live in their own translation units and
 // never include this project's headers, because the peers declare types and C

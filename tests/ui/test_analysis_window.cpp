@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The analysis window: opened from the dialog's context menu and its
 // shortcut as a window of its own; a file analysis and an avalanche run on a
 // worker thread while both windows keep handling events; Cancel, closing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The main dialog at run time: start-up defaults and limits (clean and failed
 // start, key text from the settings), the about item, the ways the dialog
 // ends, the window operations the bench commands rely on, the status line's

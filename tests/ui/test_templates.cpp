@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The two dialog templates as built: every control's identifier, kind, text
 // and rectangle against the tables below, the tab order, and the frame of each
 // dialog.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Draws the application icon at 16, 24, 32, 48, 64, 128 and 256 pixels (resource
 # 128 takes 16, 24, 32, 48 and 256; the installed hicolor theme takes all):
 # a rounded dark-blue tile with a cascade of stepped bars, one per stage

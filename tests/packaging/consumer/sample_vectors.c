@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* A program of a library user: encrypts the rows of the Sorvex sample vector
  * table with the installed libsorvex and compares every form's output with
  * the table. Built with nothing but the installed header (C99).
