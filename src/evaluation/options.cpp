@@ -11,7 +11,7 @@ namespace evaluation {
 const char kEvaluateHelp[] =
     "Usage: sorvex-cli evaluate [--form cascade|var|cbc] [--key-bits B] [--complexity C]\n"
     "                           [--seed S] [--preset quick|default] [--sequences N] [--bits N]\n"
-    "                           [--categories LIST] [--threads N] [--estimate] [--quiet]\n"
+    "                           [--categories LIST] [--threads N] [--estimate] [-q|--quiet]\n"
     "                           [--json FILE] [--report FILE.html] [--journal FILE]\n"
     "                           [--shard I/N] [--stream CATEGORY [--cipher sorvex|aes]]\n"
     "       sorvex-cli evaluate merge FILE... [--json FILE] [--report FILE.html]\n"
@@ -38,6 +38,7 @@ const char kEvaluateHelp[] =
     "  --categories LIST   only these categories (numbers or names, comma-separated)\n"
     "  --threads N         threads (default: OMP_NUM_THREADS, else every CPU)\n"
     "  --estimate          print only what the run will cost\n"
+    "  -q, --quiet         no progress line on standard error\n"
     "  --json FILE         the results as JSON (parameters, seed, version, categories)\n"
     "  --report FILE.html  per-category tables and p-value histograms\n"
     "  --journal FILE      append each finished sequence; a rerun resumes from it\n"
@@ -106,7 +107,7 @@ bool parse_command(const std::vector<std::string>& args, CommandOptions* o, std:
     std::string text;
     if (name == "--estimate" && !inline_value) {
       o->estimate = true;
-    } else if (name == "--quiet" && !inline_value) {
+    } else if ((name == "--quiet" || name == "-q") && !inline_value) {
       o->quiet = true;
     } else if (name == "--form") {
       if (!take(&text)) return false;
