@@ -275,7 +275,8 @@ void add_bulk_limits(std::vector<Row>& rows, const std::map<std::string, Best>& 
     for (const char* c : kCiphers) {
       double ours = 0, peer = 0;
       for (const Row& r : rows) {
-        if (r.op != direction) continue;
+        // The form's own row, not the rows of its single paths under it.
+        if (r.op != direction || !r.path.empty()) continue;
         if (r.primitive == std::string(c) + "_blocks") {
           ours = r.ours;
           if (r.peer > 0 && (peer == 0 || r.peer < peer)) peer = r.peer;
