@@ -176,6 +176,7 @@ void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best
     const bool dec = std::strcmp(direction, "dec") == 0;
     double ours_stage[8] = {}, peer_stage[8] = {}, ours_enc[8] = {}, peer_enc[8] = {};
     for (const Row& r : rows) {
+      if (!r.path.empty()) continue;  // a single path's row under its cipher's
       for (int i = 0; i < 8; ++i) {
         if (r.primitive != kCiphers[i]) continue;
         if (r.op == direction) {
