@@ -8,6 +8,7 @@
 #include <cryptopp/aes.h>
 #include <cryptopp/camellia.h>
 #include <cryptopp/cast.h>
+#include <cryptopp/modes.h>
 #include <cryptopp/rc6.h>
 #include <cryptopp/seed.h>
 #include <cryptopp/serpent.h>
@@ -24,23 +25,27 @@
 namespace peer {
 namespace {
 
-// OpenSSL 3 EVP in ECB mode; EVP_Cipher is its shortest path per block.
-class OpensslAes final : public BlockCipher {
+// OpenSSL 3 EVP in ECB mode without padding, both directions; the fetched
+// cipher follows the key length. EVP_Cipher is its shortest path per block,
+// EVP_EncryptUpdate its many-blocks call.
+class EvpEcb {
  public:
-  OpensslAes() : enc_(EVP_CIPHER_CTX_new()), dec_(EVP_CIPHER_CTX_new()) {}
-  ~OpensslAes() override {
+  EvpEcb() : enc_(EVP_CIPHER_CTX_new()), dec_(EVP_CIPHER_CTX_new()) {}
+  ~EvpEcb() {
     EVP_CIPHER_CTX_free(enc_);
     EVP_CIPHER_CTX_free(dec_);
     EVP_CIPHER_free(cipher_);
   }
-  OpensslAes(const OpensslAes&) = delete;
-  OpensslAes& operator=(const OpensslAes&) = delete;
-  bool set_key(const uint8_t* key, size_t len) override {
+  EvpEcb(const EvpEcb&) = delete;
+  EvpEcb& operator=(const EvpEcb&) = delete;
+  // `family` is OpenSSL's name without key length and mode ("AES", "CAMELLIA").
+  bool set_key(const char* family, const uint8_t* key, size_t len) {
     if (len != key_len_) {
-      const char* name = len == 16 ? "AES-128-ECB" : len == 24 ? "AES-192-ECB" : len == 32 ? "AES-256-ECB" : nullptr;
-      if (name == nullptr) return false;
+      if (len != 16 && len != 24 && len != 32) return false;
+      key_len_ = 0;
+      const std::string name = std::string(family) + "-" + std::to_string(len * 8) + "-ECB";
       EVP_CIPHER_free(cipher_);
-      cipher_ = EVP_CIPHER_fetch(nullptr, name, nullptr);
+      cipher_ = EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr);
       if (cipher_ == nullptr) return false;
       if (EVP_EncryptInit_ex2(enc_, cipher_, key, nullptr, nullptr) != 1 ||
           EVP_DecryptInit_ex2(dec_, cipher_, key, nullptr, nullptr) != 1)
@@ -54,8 +59,16 @@ class OpensslAes final : public BlockCipher {
     return EVP_EncryptInit_ex2(enc_, nullptr, key, nullptr, nullptr) == 1 &&
            EVP_DecryptInit_ex2(dec_, nullptr, key, nullptr, nullptr) == 1;
   }
-  void encrypt(const uint8_t* in, uint8_t* out) override { EVP_Cipher(enc_, out, in, 16); }
-  void decrypt(const uint8_t* in, uint8_t* out) override { EVP_Cipher(dec_, out, in, 16); }
+  void encrypt(const uint8_t* in, uint8_t* out) { EVP_Cipher(enc_, out, in, 16); }
+  void decrypt(const uint8_t* in, uint8_t* out) { EVP_Cipher(dec_, out, in, 16); }
+  void encrypt_blocks(uint8_t* b, size_t n) {
+    int len = 0;
+    EVP_EncryptUpdate(enc_, b, &len, b, static_cast<int>(16 * n));
+  }
+  void decrypt_blocks(uint8_t* b, size_t n) {
+    int len = 0;
+    EVP_DecryptUpdate(dec_, b, &len, b, static_cast<int>(16 * n));
+  }
 
  private:
   EVP_CIPHER_CTX* enc_;
@@ -64,17 +77,38 @@ class OpensslAes final : public BlockCipher {
   size_t key_len_ = 0;
 };
 
-// OpenSSL's low-level Camellia (its assembly on x86-64).
+class OpensslAes final : public BlockCipher {
+ public:
+  bool set_key(const uint8_t* key, size_t len) override { return evp_.set_key("AES", key, len); }
+  void encrypt(const uint8_t* in, uint8_t* out) override { evp_.encrypt(in, out); }
+  void decrypt(const uint8_t* in, uint8_t* out) override { evp_.decrypt(in, out); }
+  void encrypt_blocks(uint8_t* b, size_t n) override { evp_.encrypt_blocks(b, n); }
+  void decrypt_blocks(uint8_t* b, size_t n) override { evp_.decrypt_blocks(b, n); }
+  bool own_blocks_call() const override { return true; }
+
+ private:
+  EvpEcb evp_;
+};
+
+// OpenSSL's low-level Camellia (its assembly on x86-64) for single blocks and
+// key setup; its EVP form for many blocks, keyed by set_key only.
 class OpensslCamellia final : public BlockCipher {
  public:
   bool set_key(const uint8_t* key, size_t len) override {
+    return set_encrypt_key(key, len) && evp_.set_key("CAMELLIA", key, len);
+  }
+  bool set_encrypt_key(const uint8_t* key, size_t len) override {
     return Camellia_set_key(key, static_cast<int>(len * 8), &key_) == 0;
   }
   void encrypt(const uint8_t* in, uint8_t* out) override { Camellia_encrypt(in, out, &key_); }
   void decrypt(const uint8_t* in, uint8_t* out) override { Camellia_decrypt(in, out, &key_); }
+  void encrypt_blocks(uint8_t* b, size_t n) override { evp_.encrypt_blocks(b, n); }
+  void decrypt_blocks(uint8_t* b, size_t n) override { evp_.decrypt_blocks(b, n); }
+  bool own_blocks_call() const override { return true; }
 
  private:
   CAMELLIA_KEY key_;
+  EvpEcb evp_;
 };
 
 class OpensslSeed final : public BlockCipher {
@@ -91,10 +125,15 @@ class OpensslSeed final : public BlockCipher {
   SEED_KEY_SCHEDULE key_;
 };
 
-// Crypto++ keys encryption and decryption apart.
+// Crypto++ keys encryption and decryption apart. Many blocks go through ECB
+// mode over the same keyed objects (ProcessData, the ciphers' multi-block
+// routines).
 template <class Algo>
 class Cryptopp final : public BlockCipher {
  public:
+  Cryptopp() : ecb_enc_(enc_), ecb_dec_(dec_) {}
+  Cryptopp(const Cryptopp&) = delete;
+  Cryptopp& operator=(const Cryptopp&) = delete;
   bool set_key(const uint8_t* key, size_t len) override {
     if (!set_encrypt_key(key, len)) return false;
     dec_.SetKey(key, len);
@@ -107,10 +146,15 @@ class Cryptopp final : public BlockCipher {
   }
   void encrypt(const uint8_t* in, uint8_t* out) override { enc_.ProcessBlock(in, out); }
   void decrypt(const uint8_t* in, uint8_t* out) override { dec_.ProcessBlock(in, out); }
+  void encrypt_blocks(uint8_t* b, size_t n) override { ecb_enc_.ProcessData(b, b, 16 * n); }
+  void decrypt_blocks(uint8_t* b, size_t n) override { ecb_dec_.ProcessData(b, b, 16 * n); }
+  bool own_blocks_call() const override { return true; }
 
  private:
   typename Algo::Encryption enc_;
   typename Algo::Decryption dec_;
+  CryptoPP::ECB_Mode_ExternalCipher::Encryption ecb_enc_;
+  CryptoPP::ECB_Mode_ExternalCipher::Decryption ecb_dec_;
 };
 
 // Botan names some ciphers by key length, so the object follows the key.
@@ -142,6 +186,9 @@ class Botan2 final : public BlockCipher {
   }
   void encrypt(const uint8_t* in, uint8_t* out) override { impl_->encrypt(in, out); }
   void decrypt(const uint8_t* in, uint8_t* out) override { impl_->decrypt(in, out); }
+  void encrypt_blocks(uint8_t* b, size_t n) override { impl_->encrypt_n(b, b, n); }
+  void decrypt_blocks(uint8_t* b, size_t n) override { impl_->decrypt_n(b, b, n); }
+  bool own_blocks_call() const override { return true; }
 
  private:
   Cipher cipher_;
@@ -149,7 +196,7 @@ class Botan2 final : public BlockCipher {
   size_t key_len_ = 0;
 };
 
-// libgcrypt in ECB mode, one block per call; the algorithm follows the key length.
+// libgcrypt in ECB mode, over one block or the whole buffer; the algorithm follows the key length.
 class Gcrypt final : public BlockCipher {
  public:
   explicit Gcrypt(Cipher c) : cipher_(c) { peer::gcrypt_ready(); }
@@ -183,6 +230,9 @@ class Gcrypt final : public BlockCipher {
       gcry_cipher_decrypt(h_, out, 16, in, 16);
     }
   }
+  void encrypt_blocks(uint8_t* b, size_t n) override { gcry_cipher_encrypt(h_, b, 16 * n, nullptr, 0); }
+  void decrypt_blocks(uint8_t* b, size_t n) override { gcry_cipher_decrypt(h_, b, 16 * n, nullptr, 0); }
+  bool own_blocks_call() const override { return true; }
 
  private:
   int algorithm(size_t len) const {

@@ -35,6 +35,18 @@ class BlockCipher {
   virtual void decrypt(const uint8_t* in, uint8_t* out) = 0;
   void encrypt(uint8_t* block) { encrypt(block, block); }
   void decrypt(uint8_t* block) { decrypt(block, block); }
+  // `n` consecutive blocks in place, keyed by set_key. Where the library has
+  // a many-blocks call of its own (own_blocks_call), that call: OpenSSL's EVP
+  // in ECB mode (Camellia included, whose single blocks use the low-level
+  // API), Crypto++'s ECB ProcessData, Botan's encrypt_n, libgcrypt's ECB over
+  // the whole buffer. Elsewhere one block at a time.
+  virtual void encrypt_blocks(uint8_t* blocks, size_t n) {
+    for (size_t i = 0; i < n; ++i) encrypt(blocks + 16 * i);
+  }
+  virtual void decrypt_blocks(uint8_t* blocks, size_t n) {
+    for (size_t i = 0; i < n; ++i) decrypt(blocks + 16 * i);
+  }
+  virtual bool own_blocks_call() const { return false; }
 };
 
 // Libraries that have the cipher, of "openssl", "cryptopp", "botan", "gcrypt",
