@@ -4,10 +4,11 @@
 # that exactly the expected files arrive, under the prefix given, and that
 # the installed programs run.
 #
-#   test_install.sh BUILD_DIR EXPECTED_LIST WITH_UI WITH_PERF PYTHON_EXT CONFIG
-# (PYTHON_EXT: the Python extension's file name, or - without the package)
+#   test_install.sh BUILD_DIR EXPECTED_LIST WITH_UI WITH_PERF PYTHON_EXT CONFIG LIBDIR
+# (PYTHON_EXT: the Python extension's file name, or - without the package;
+# LIBDIR: the build's CMAKE_INSTALL_LIBDIR, such as lib/x86_64-linux-gnu)
 set -euo pipefail
-build=$1 list=$2 with_ui=$3 with_perf=$4 python_ext=$5 config=$6
+build=$1 list=$2 with_ui=$3 with_perf=$4 python_ext=$5 config=$6 libdir=$7
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -20,7 +21,7 @@ expected() {
     python:*) if [ "$python_ext" != - ]; then echo "${line#python: }"; fi ;;
     *) echo "$line" ;;
     esac
-  done <"$list" | sed -e "s|@CONFIG@|$config|" -e "s|@PYTHON_EXT@|$python_ext|" | sort
+  done <"$list" | sed -e "s|@CONFIG@|$config|" -e "s|@PYTHON_EXT@|$python_ext|" -e "s|@LIBDIR@|$libdir|" | sort
 }
 
 status=0
