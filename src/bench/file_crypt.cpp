@@ -211,10 +211,8 @@ FileResult decrypt_file(const std::wstring& input_name, const std::wstring& outp
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, unread));
       const long long got = io::read_full(input.fd.get(), into + *filled, want, &error);
       if (got != static_cast<long long>(want)) {
-        if (got >= 0) {
-          error = 0;
-          sink.report->problem = io::PathProblem::InputShrank;
-        }
+        // A short read without an error: the file shrank (`error` is still 0).
+        if (got >= 0) sink.report->problem = io::PathProblem::InputShrank;
         io_result = FileResult::ReadInput;
         return false;
       }

@@ -340,19 +340,20 @@ std::string version_text() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  io::prepare_process();
-  std::atexit(close_stdout_at_exit);
+// What the command line fills in, command by command.
+struct Commands {
+  FileArgs encrypt, decrypt;
+  BulkArgs bulk;
+  SpeedArgs speed;
+  HashArgs hash;
+  CipherArgs cipher;
+  AnalyzeArgs analyze;
+  AvalancheArgs avalanche;
+  std::vector<std::string> evaluate_words;
+};
+
+void declare_file_commands(cli::CommandLine& line, FileArgs* encrypt_args, FileArgs* decrypt_args) {
   using cli::Completes;
-  cli::CommandLine line("sorvex-cli", "The Sorvex cipher test bench from a terminal.",
-                        "Run 'sorvex-cli COMMAND --help' for the options of a command.\n"
-                        "Exit status: 0 success, 1 the command failed, 2 a wrong command line.\n");
-
-  line.command("selftest", "", "run the 22 start-up known-answer tests",
-               "Runs the known-answer tests of every hash function, every block cipher and\n"
-               "the Sorvex cipher in the bench's start-up order, one line per test. The first\n"
-               "failure prints its message and stops. Exit status 0 only when all pass.\n");
-
   const std::string file_help =
       "Encrypts FILE into FILE_ENC, or decrypts FILE into FILE_DEC, with the chained\n"
       "cascade of the Sorvex cipher, exactly as the bench's file buttons do. The key\n"
@@ -363,19 +364,18 @@ int main(int argc, char** argv) {
       "encrypts only with --empty-key.\n"
       "\n"
       "The start-up self-tests run first; when one fails, nothing is written. The\n"
-      "output is written to a temporary file in its folder and renamed over the\n"
-      "output name only when complete (owner-only), so a failure or an interrupt\n"
-      "leaves the previous file of that name as it was.\n"
+      "output is written to a new file in its folder that gets the output name only\n"
+      "when complete (owner-only), so a failure, an interrupt or a kill leaves the\n"
+      "previous file of that name as it was.\n"
       "\n"
       "Decryption runs on every CPU the process may use (OMP_NUM_THREADS sets\n"
       "another count), or on N threads with --threads N. Encryption chains each\n"
       "block to the one before; with two threads or more a second thread makes the\n"
       "selectors ahead of the chain, and --threads 1 keeps it on one core. The files\n"
       "are the same whatever the thread count.\n";
-  FileArgs encrypt_args, decrypt_args;
-  for (auto* pair : {&encrypt_args, &decrypt_args}) {
+  for (auto* pair : {encrypt_args, decrypt_args}) {
     FileArgs& a = *pair;
-    const bool enc = &a == &encrypt_args;
+    const bool enc = pair == encrypt_args;
     auto b = line.command(enc ? "encrypt" : "decrypt", "FILE",
                           enc ? "encrypt FILE into FILE_ENC" : "decrypt FILE into FILE_DEC", file_help,
                           {"encrypt", "decrypt"});
@@ -391,7 +391,10 @@ int main(int argc, char** argv) {
                [&a](const std::string&) { return a.key_given = true; }, "");
   }
 
-  BulkArgs bulk;
+}
+
+void declare_bulk(cli::CommandLine& line, BulkArgs* bulk) {
+  using cli::Completes;
   line.command("bulk", "FORM", "encrypt 64 MiB (or more) of fixed plaintext for randomness tests",
                "Encrypts 64 MiB of fixed plaintext with the fixed, variable or chained\n"
                "cascade under the bench's fixed key, as the bench's bulk buttons do. Without\n"
@@ -415,19 +418,31 @@ int main(int argc, char** argv) {
                "or device is written directly. Progress goes to standard error (on a\n"
                "terminal with the share done, the rate and the time left; otherwise one\n"
                "line per MiB, or for --size and --forever once per GiB).\n")
-      .positional({"FORM", Completes::Words, kForms, true}, &bulk.form, &bulk.have_form)
+      .positional({"FORM", Completes::Words, kForms, true}, &bulk->form, &bulk->have_form)
       .text({"-o,--output", "PATH|-", "write the bytes to PATH, or to standard output for -", Completes::Files},
-            &bulk.output, &bulk.have_output)
+            &bulk->output, &bulk->have_output)
       .value({"--size", "BYTES", "write the first BYTES bytes of the stream (K, M, G suffixes)"},
-             [&bulk](const std::string& v) { return bulk.have_size = cli::parse_size(v, &bulk.options.bytes); },
+             [bulk](const std::string& v) { return bulk->have_size = cli::parse_size(v, &bulk->options.bytes); },
              "--size needs a positive number of bytes (K, M and G suffixes allowed)")
-      .flag({"--forever", "", "never stop (into a pipe or device)"}, &bulk.forever)
+      .flag({"--forever", "", "never stop (into a pipe or device)"}, &bulk->forever)
       .value(threads_option("threads of the fixed and variable cascades"),
-             [&bulk](const std::string& v) { return cli::parse_threads(v, &bulk.options.threads); },
+             [bulk](const std::string& v) { return cli::parse_threads(v, &bulk->options.threads); },
              cli::threads_refusal())
-      .flag(kQuietOption, &bulk.quiet);
+      .flag(kQuietOption, &bulk->quiet);
 
-  SpeedArgs speed;
+}
+
+// Every command and its options, declared once: the parser, the help texts,
+// the completion and the manual page come from these.
+void declare_commands(cli::CommandLine& line, Commands* c) {
+  using cli::Completes;
+  line.command("selftest", "", "run the 22 start-up known-answer tests",
+               "Runs the known-answer tests of every hash function, every block cipher and\n"
+               "the Sorvex cipher in the bench's start-up order, one line per test. The first\n"
+               "failure prints its message and stops. Exit status 0 only when all pass.\n");
+
+  declare_file_commands(line, &c->encrypt, &c->decrypt);
+  declare_bulk(line, &c->bulk);
   line.command("speed", "TEST", "time the cipher, its key setup, or AES",
                "  cascade       64 MiB through TARNIX_encrypt_cascade\n"
                "  var           64 MiB through TARNIX_encrypt_max_var_cascade\n"
@@ -438,42 +453,44 @@ int main(int argc, char** argv) {
                "  all           all of them in this order\n"
                "\n"
                "Results go to standard output, the waiting texts to standard error.\n")
-      .positional({"TEST", Completes::Words, kSpeedTests, true}, &speed.test, &speed.have_test)
-      .flag(kQuietOption, &speed.quiet);
+      .positional({"TEST", Completes::Words, kSpeedTests, true}, &c->speed.test, &c->speed.have_test)
+      .flag(kQuietOption, &c->speed.quiet);
 
-  HashArgs hash;
   line.command("hash", "NAME [FILE...]", "hash files or standard input", cli::hash_tool_help())
-      .positional({"NAME", Completes::Words, cli::hash_names()}, &hash.name, &hash.have_name)
-      .positionals({"FILE", Completes::Files, {}, false, true}, &hash.inputs);
+      .positional({"NAME", Completes::Words, cli::hash_names()}, &c->hash.name, &c->hash.have_name)
+      .positionals({"FILE", Completes::Files, {}, false, true}, &c->hash.inputs);
 
-  CipherArgs cipher;
   line.command("cipher", "NAME OP KEY BLOCK...", "encrypt or decrypt single blocks", cli::cipher_tool_help())
-      .positional({"NAME", Completes::Words, cli::cipher_names()}, &cipher.name)
-      .positional({"OP", Completes::Words, {"encrypt", "decrypt"}, true}, &cipher.op)
-      .positional({"KEYHEX"}, &cipher.key)
-      .positionals({"BLOCKHEX"}, &cipher.blocks);
+      .positional({"NAME", Completes::Words, cli::cipher_names()}, &c->cipher.name)
+      .positional({"OP", Completes::Words, {"encrypt", "decrypt"}, true}, &c->cipher.op)
+      .positional({"KEYHEX"}, &c->cipher.key)
+      .positionals({"BLOCKHEX"}, &c->cipher.blocks);
 
-  AnalyzeArgs analyze;
-  declare_analyze(line, &analyze);
-  AvalancheArgs avalanche;
-  declare_avalanche(line, &avalanche);
+  declare_analyze(line, &c->analyze);
+  declare_avalanche(line, &c->avalanche);
 
-  std::vector<std::string> evaluate_words;
   line.own_parser_command("evaluate", "NIST's nine data categories over many keys, beside AES", kEvaluateCmdHelp,
-                          &evaluate_words);
+                          &c->evaluate_words);
 
   line.command("paths", "", "the implementations of each primitive and the one in use",
                after_usage(bench::kPathsHelp));
 
-  const std::vector<std::string> args(argv + 1, argv + argc);
+}
+
+// The answers that need no command to run: the main help, the completion's
+// candidates, --help of a command and --version. True when one was given,
+// with the exit status in *status.
+bool answer_without_running(const cli::CommandLine& line, const std::vector<std::string>& args, int* status) {
+  *status = kOk;
   if (args.empty()) {
     std::fputs(line.main_help().c_str(), stderr);
-    return kUsage;
+    *status = kUsage;
+    return true;
   }
   // Hidden: the shell completion script asks for the candidates of a word.
   if (args[0] == "--complete") {
     std::fputs(line.completions(Args(args.begin() + 1, args.end())).c_str(), stdout);
-    return kOk;
+    return true;
   }
   // --help anywhere before "--" shows the help of the command, if any.
   const cli::CommandSpec* named = nullptr;
@@ -485,20 +502,49 @@ int main(int argc, char** argv) {
       named_first = true;
       if (a == "help") {
         std::fputs(line.main_help().c_str(), stdout);
-        return kOk;
+        return true;
       }
     }
     if (a == "--help" || a == "-h") {
-      if (named_first && !named) break;  // an unknown command: said below
+      if (named_first && !named) break;  // an unknown command: the parser says so
       std::fputs((named ? line.help(*named) : line.main_help()).c_str(), stdout);
-      return kOk;
+      return true;
     }
     if (a == "--version" && !named_first) {
       std::fputs(version_text().c_str(), stdout);
-      return kOk;
+      return true;
     }
   }
+  return false;
+}
+
+int run_command(const std::string& name, Commands& c) {
+  if (name == "selftest") return cmd_selftest();
+  if (name == "encrypt") return cmd_file(name, c.encrypt);
+  if (name == "decrypt") return cmd_file(name, c.decrypt);
+  if (name == "bulk") return cmd_bulk(c.bulk);
+  if (name == "speed") return cmd_speed(c.speed);
+  if (name == "hash") return cmd_hash(c.hash);
+  if (name == "cipher") return cmd_cipher(c.cipher);
+  if (name == "analyze") return run_analyze(c.analyze);
+  if (name == "avalanche") return run_avalanche(c.avalanche);
+  if (name == "evaluate") return cmd_evaluate(c.evaluate_words);
+  return std::fputs(bench::paths_report().c_str(), stdout) < 0 ? kFailed : kOk;
+}
+
+int main(int argc, char** argv) {
+  io::prepare_process();
+  std::atexit(close_stdout_at_exit);
+  cli::CommandLine line("sorvex-cli", "The Sorvex cipher test bench from a terminal.",
+                        "Run 'sorvex-cli COMMAND --help' for the options of a command.\n"
+                        "Exit status: 0 success, 1 the command failed, 2 a wrong command line.\n");
+
+  Commands commands;
+  declare_commands(line, &commands);
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
   int status = kOk;
+  if (answer_without_running(line, args, &status)) return status;
   const cli::CommandSpec* command = line.parse(argc, argv, &status);
   if (command == nullptr) return status;
 
@@ -507,16 +553,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sorvex-cli: %s\n", refusal.c_str());
     return kUsage;
   }
-  const std::string& name = command->name;
-  if (name == "selftest") return cmd_selftest();
-  if (name == "encrypt") return cmd_file(name, encrypt_args);
-  if (name == "decrypt") return cmd_file(name, decrypt_args);
-  if (name == "bulk") return cmd_bulk(bulk);
-  if (name == "speed") return cmd_speed(speed);
-  if (name == "hash") return cmd_hash(hash);
-  if (name == "cipher") return cmd_cipher(cipher);
-  if (name == "analyze") return run_analyze(analyze);
-  if (name == "avalanche") return run_avalanche(avalanche);
-  if (name == "evaluate") return cmd_evaluate(evaluate_words);
-  return std::fputs(bench::paths_report().c_str(), stdout) < 0 ? kFailed : kOk;
+  return run_command(command->name, commands);
 }
