@@ -138,109 +138,132 @@ class Generator {
   bool run(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
            const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
     const unsigned c = part_.category;
+    if (c == 1 || c == 2) return run_avalanche(sequences, out, threads, stop, clocks);
+    if (c == 7 || c == 9) return run_shared_keys(sequences, out, threads, stop, clocks);
+    return run_fresh_keys(sequences, out, threads, stop, clocks);
+  }
+
+ private:
+  // Categories 1 and 2: units of one base key (or plaintext) and its k (or
+  // 128) flips.
+  bool run_avalanche(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
+                     const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
+    const unsigned c = part_.category;
     const uint64_t blocks = part_.blocks;
     std::atomic<bool> no_memory{false};
     auto stopped = [&] { return no_memory.load() || (stop && stop->load()); };
-    if (c == 1 || c == 2) {
-      // Units: one base key (or plaintext) and its k (or 128) flips.
-      const uint64_t width = c == 1 ? key_bits_ : 128;
-      const uint64_t groups = (blocks + width - 1) / width;
-      std::unique_ptr<Keyed> zero;
-      if (c == 2) {
-        zero = std::make_unique<Keyed>(p_, part_.cipher);
-        std::vector<uint8_t> key(key_bytes_, 0);
-        const double t0 = cpu_now();
-        if (!zero->setup(key.data())) return false;
-        (*clocks)[0].key_setups += cpu_now() - t0;
-      }
-      const int64_t units = static_cast<int64_t>(sequences.size() * groups);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-      for (int64_t u = 0; u < units; ++u) {
-        if (stopped()) continue;
-        PhaseClock& clock = (*clocks)[omp_get_thread_num()];
-        const size_t k = static_cast<size_t>(u / static_cast<int64_t>(groups));
-        const uint64_t g = static_cast<uint64_t>(u) % groups;
-        const uint64_t first = g * width, count = std::min(width, blocks - first);
-        uint8_t* o = out[k] + 16 * first;
-        const uint32_t seq = static_cast<uint32_t>(sequences[k]);
-        const double t0 = cpu_now();
-        double setups = 0;
-        if (c == 1) {
-          std::vector<uint8_t> key(key_bytes_), flipped(key_bytes_);
-          in_.value(c, Purpose::Key, seq, g, key.data(), key_bytes_);
-          Keyed keyed(p_, part_.cipher);
-          const uint8_t zero_block[16] = {};
-          uint8_t base[16], changed[16];
-          double s0 = cpu_now();
-          if (!keyed.setup(key.data())) no_memory = true;
-          setups += cpu_now() - s0;
-          if (!no_memory) keyed.encrypt(zero_block, base, 1);
-          for (uint64_t i = 0; i < count && !no_memory; ++i) {
-            std::memcpy(flipped.data(), key.data(), key_bytes_);
-            flip(flipped.data(), i);
-            s0 = cpu_now();
-            if (!keyed.setup(flipped.data())) no_memory = true;
-            setups += cpu_now() - s0;
-            if (no_memory) break;
-            keyed.encrypt(zero_block, changed, 1);
-            xor_into(o + 16 * i, base, changed);
-          }
-          sorvex::wipe(key.data(), key.size());
-          sorvex::wipe(flipped.data(), flipped.size());
-        } else {
-          uint8_t plain[16], flips[16 * 129], cipher[16 * 129];
-          in_.value(c, Purpose::Plaintext, seq, g, plain, 16);
-          std::memcpy(flips, plain, 16);
-          for (uint64_t i = 0; i < count; ++i) {
-            std::memcpy(flips + 16 * (i + 1), plain, 16);
-            flip(flips + 16 * (i + 1), i);
-          }
-          zero->encrypt(flips, cipher, count + 1);
-          for (uint64_t i = 0; i < count; ++i) xor_into(o + 16 * i, cipher, cipher + 16 * (i + 1));
-        }
-        clock.key_setups += setups;
-        clock.encryption += cpu_now() - t0 - setups;
-        if (unit_done) unit_done(1.0 / static_cast<double>(units));
-      }
-      return !no_memory;
+    const uint64_t width = c == 1 ? key_bits_ : 128;
+    const uint64_t groups = (blocks + width - 1) / width;
+    std::unique_ptr<Keyed> zero;
+    if (c == 2) {
+      zero = std::make_unique<Keyed>(p_, part_.cipher);
+      std::vector<uint8_t> key(key_bytes_, 0);
+      const double t0 = cpu_now();
+      if (!zero->setup(key.data())) return false;
+      (*clocks)[0].key_setups += cpu_now() - t0;
     }
-    if (c == 7 || c == 9) {
-      // The keys of weight 0, 1, 2 (or their complements) are the same for
-      // every sequence: each is set up once and encrypts every sequence's
-      // plaintext.
-      const std::vector<LowDensityInput> keys = low_density_inputs(in_, c, key_bits_, blocks);
-      std::vector<uint8_t> plains(16 * sequences.size());
-      for (size_t k = 0; k < sequences.size(); ++k)
-        in_.value(c, Purpose::Plaintext, static_cast<uint32_t>(sequences[k]), 0, &plains[16 * k], 16);
-      const int64_t units = static_cast<int64_t>(keys.size());
+    const int64_t units = static_cast<int64_t>(sequences.size() * groups);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-      for (int64_t j = 0; j < units; ++j) {
-        if (stopped()) continue;
-        PhaseClock& clock = (*clocks)[omp_get_thread_num()];
-        std::vector<uint8_t> key(key_bytes_);
-        low_density_value(keys[static_cast<size_t>(j)], c == 9, key.data(), key_bytes_);
+    for (int64_t u = 0; u < units; ++u) {
+      if (stopped()) continue;
+      PhaseClock& clock = (*clocks)[omp_get_thread_num()];
+      const size_t k = static_cast<size_t>(u / static_cast<int64_t>(groups));
+      const uint64_t g = static_cast<uint64_t>(u) % groups;
+      const uint64_t first = g * width, count = std::min(width, blocks - first);
+      uint8_t* o = out[k] + 16 * first;
+      const uint32_t seq = static_cast<uint32_t>(sequences[k]);
+      const double t0 = cpu_now();
+      double setups = 0;
+      if (c == 1) {
+        std::vector<uint8_t> key(key_bytes_), flipped(key_bytes_);
+        in_.value(c, Purpose::Key, seq, g, key.data(), key_bytes_);
         Keyed keyed(p_, part_.cipher);
-        const double t0 = cpu_now();
-        const bool ok = keyed.setup(key.data());
-        const double t1 = cpu_now();
+        const uint8_t zero_block[16] = {};
+        uint8_t base[16], changed[16];
+        double s0 = cpu_now();
+        if (!keyed.setup(key.data())) no_memory = true;
+        setups += cpu_now() - s0;
+        if (!no_memory) keyed.encrypt(zero_block, base, 1);
+        for (uint64_t i = 0; i < count && !no_memory; ++i) {
+          std::memcpy(flipped.data(), key.data(), key_bytes_);
+          flip(flipped.data(), i);
+          s0 = cpu_now();
+          if (!keyed.setup(flipped.data())) no_memory = true;
+          setups += cpu_now() - s0;
+          if (no_memory) break;
+          keyed.encrypt(zero_block, changed, 1);
+          xor_into(o + 16 * i, base, changed);
+        }
         sorvex::wipe(key.data(), key.size());
-        if (!ok) {
-          no_memory = true;
-          continue;
+        sorvex::wipe(flipped.data(), flipped.size());
+      } else {
+        uint8_t plain[16], flips[16 * 129], cipher[16 * 129];
+        in_.value(c, Purpose::Plaintext, seq, g, plain, 16);
+        std::memcpy(flips, plain, 16);
+        for (uint64_t i = 0; i < count; ++i) {
+          std::memcpy(flips + 16 * (i + 1), plain, 16);
+          flip(flips + 16 * (i + 1), i);
         }
-        uint8_t block[16];
-        for (size_t k = 0; k < sequences.size(); ++k) {
-          keyed.encrypt(&plains[16 * k], block, 1);
-          std::memcpy(out[k] + 16 * j, block, 16);
-        }
-        clock.key_setups += t1 - t0;
-        clock.encryption += cpu_now() - t1;
-      if (unit_done) unit_done(1.0 / static_cast<double>(units));
-        if (unit_done) unit_done(1.0 / static_cast<double>(units));
+        zero->encrypt(flips, cipher, count + 1);
+        for (uint64_t i = 0; i < count; ++i) xor_into(o + 16 * i, cipher, cipher + 16 * (i + 1));
       }
-      return !no_memory;
+      clock.key_setups += setups;
+      clock.encryption += cpu_now() - t0 - setups;
+      if (unit_done) unit_done(1.0 / static_cast<double>(units));
     }
-    // One fresh key per sequence.
+    return !no_memory;
+  }
+
+  // Categories 7 and 9: the keys of weight 0, 1, 2 (or their complements)
+  // are the same for every sequence.
+  bool run_shared_keys(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
+                     const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
+    const unsigned c = part_.category;
+    const uint64_t blocks = part_.blocks;
+    std::atomic<bool> no_memory{false};
+    auto stopped = [&] { return no_memory.load() || (stop && stop->load()); };
+    // The keys of weight 0, 1, 2 (or their complements) are the same for
+    // every sequence: each is set up once and encrypts every sequence's
+    // plaintext.
+    const std::vector<LowDensityInput> keys = low_density_inputs(in_, c, key_bits_, blocks);
+    std::vector<uint8_t> plains(16 * sequences.size());
+    for (size_t k = 0; k < sequences.size(); ++k)
+      in_.value(c, Purpose::Plaintext, static_cast<uint32_t>(sequences[k]), 0, &plains[16 * k], 16);
+    const int64_t units = static_cast<int64_t>(keys.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t j = 0; j < units; ++j) {
+      if (stopped()) continue;
+      PhaseClock& clock = (*clocks)[omp_get_thread_num()];
+      std::vector<uint8_t> key(key_bytes_);
+      low_density_value(keys[static_cast<size_t>(j)], c == 9, key.data(), key_bytes_);
+      Keyed keyed(p_, part_.cipher);
+      const double t0 = cpu_now();
+      const bool ok = keyed.setup(key.data());
+      const double t1 = cpu_now();
+      sorvex::wipe(key.data(), key.size());
+      if (!ok) {
+        no_memory = true;
+        continue;
+      }
+      uint8_t block[16];
+      for (size_t k = 0; k < sequences.size(); ++k) {
+        keyed.encrypt(&plains[16 * k], block, 1);
+        std::memcpy(out[k] + 16 * j, block, 16);
+      }
+      clock.key_setups += t1 - t0;
+      clock.encryption += cpu_now() - t1;
+      if (unit_done) unit_done(1.0 / static_cast<double>(units));
+    }
+    return !no_memory;
+  }
+
+  // The other categories: one fresh key per sequence.
+  bool run_fresh_keys(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
+                     const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
+    const unsigned c = part_.category;
+    const uint64_t blocks = part_.blocks;
+    std::atomic<bool> no_memory{false};
+    auto stopped = [&] { return no_memory.load() || (stop && stop->load()); };
     std::vector<LowDensityInput> plains;
     if (c == 6 || c == 8) plains = low_density_inputs(in_, c, 128, blocks);
     const int64_t units = static_cast<int64_t>(sequences.size());
@@ -282,11 +305,11 @@ class Generator {
       }
       clock.key_setups += t1 - t0;
       clock.encryption += cpu_now() - t1;
+      if (unit_done) unit_done(1.0 / static_cast<double>(units));
     }
     return !no_memory;
   }
 
- private:
   const Parameters& p_;
   const InputGenerator& in_;
   const Part& part_;
