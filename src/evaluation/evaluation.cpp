@@ -456,6 +456,43 @@ bool make_sequences(const Parameters& p, const Part& part, const std::vector<uin
   return generator.run(sequences, out, std::max(1u, threads), stop, &clocks) && !(stop && stop->load());
 }
 
+// Rough weights of a sequence's work for the progress: a key setup of the
+// cipher about 1 ms, a block 2 us, a bit tested 0.2 us; per part the making
+// and the testing of one sequence, and the totals of this shard's sequences
+// (and of those a journal already holds).
+struct ProgressWeights {
+  std::vector<double> make, test;
+  double total = 0, done_work = 0;
+  uint64_t done_sequences = 0;
+};
+
+ProgressWeights progress_weights(const Parameters& p, const RunOptions& o, const Results& results) {
+  ProgressWeights w;
+  w.make.resize(results.parts.size());
+  w.test.resize(results.parts.size());
+  uint64_t position = 0;
+  for (size_t q = 0; q < results.parts.size(); ++q) {
+    const uint64_t shard_pos = position;
+    const Part& part = results.parts[q];
+    position += part.sequences;
+    Parameters alone = p;
+    alone.categories = {part.category};
+    alone.sequences = part.sequences;
+    const Cost c = run_cost(alone);
+    const double setups = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_key_setups : c.sorvex_key_setups);
+    const double blocks = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_blocks : c.sorvex_blocks);
+    const double setup_cost = part.cipher == Cipher::Aes ? 2e-7 : 1e-3;
+    w.make[q] = (setups * setup_cost + blocks * 2e-6) / static_cast<double>(part.sequences);
+    w.test[q] = static_cast<double>(part.bits()) * 2e-7;
+    for (uint64_t s = 0; s < part.sequences; ++s) {
+      if (shard_of(shard_pos + s, o.shards) != o.shard) continue;
+      w.total += w.make[q] + w.test[q];
+      if (results.have[q][s]) ++w.done_sequences, w.done_work += w.make[q] + w.test[q];
+    }
+  }
+  return w;
+}
+
 RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunOptions& o, Results* results,
                          Timing* timing) {
   const double start = now();
@@ -468,31 +505,11 @@ RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunO
   std::vector<std::pair<size_t, std::unique_ptr<BatteryWorkspace>>> workspaces(threads);
   const size_t stats = battery.statistics.size();
   const Cost cost = run_cost(p, o.shard, o.shards);
-  // Rough weights of a sequence's work for the progress: a key setup of the
-  // cipher about 1 ms, a block 2 us, a bit tested 0.2 us.
-  std::vector<double> make_weight(results->parts.size()), test_weight(results->parts.size());
-  double total_work = 0, work = 0;
-  uint64_t done = 0;
+  ProgressWeights weights = progress_weights(p, o, *results);
+  std::vector<double>& make_weight = weights.make, &test_weight = weights.test;
+  double &total_work = weights.total, &work = weights.done_work;
+  uint64_t& done = weights.done_sequences;
   uint64_t position = 0;
-  for (size_t q = 0; q < results->parts.size(); ++q) {
-    const uint64_t shard_pos = position;
-    position += results->parts[q].sequences;
-    const Part& part = results->parts[q];
-    Parameters alone = p;
-    alone.categories = {part.category};
-    alone.sequences = part.sequences;
-    const Cost c = run_cost(alone);
-    const double setups = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_key_setups : c.sorvex_key_setups);
-    const double blocks = static_cast<double>(part.cipher == Cipher::Aes ? c.aes_blocks : c.sorvex_blocks);
-    const double setup_cost = part.cipher == Cipher::Aes ? 2e-7 : 1e-3;
-    make_weight[q] = (setups * setup_cost + blocks * 2e-6) / static_cast<double>(part.sequences);
-    test_weight[q] = static_cast<double>(part.bits()) * 2e-7;
-    for (uint64_t s = 0; s < part.sequences; ++s) {
-      if (shard_of(shard_pos + s, o.shards) != o.shard) continue;
-      total_work += make_weight[q] + test_weight[q];
-      if (results->have[q][s]) ++done, work += make_weight[q] + test_weight[q];
-    }
-  }
   auto fraction = [&] { return total_work > 0 ? work / total_work : 1.0; };
   if (o.progress) o.progress(done, cost.sequences, fraction());
   std::mutex lock;
