@@ -214,21 +214,16 @@ int sorvex_cbc_initial_state(const sorvex_ctx* ctx, uint64_t start, sorvex_cbc_s
   return SORVEX_OK;
 }
 
-int sorvex_cbc_encrypt_cascade_range(const sorvex_ctx* ctx, sorvex_cbc_state* state, uint8_t* in, uint8_t* out,
-                                     size_t blocks) {
-  if (state == nullptr) return SORVEX_ERR_ARGUMENT;
-  if (const int status = check(ctx, in, out, blocks)) return status;
-  TARNIX_CBC_encrypt_cascade_range(&ctx->tarnix, tarnix(state), in, out, blocks);
-  return SORVEX_OK;
-}
-
-int sorvex_cbc_decrypt_cascade_range(const sorvex_ctx* ctx, sorvex_cbc_state* state, uint8_t* in, uint8_t* out,
-                                     size_t blocks) {
-  if (state == nullptr) return SORVEX_ERR_ARGUMENT;
-  if (const int status = check(ctx, in, out, blocks)) return status;
-  TARNIX_CBC_decrypt_cascade_range(&ctx->tarnix, tarnix(state), in, out, blocks);
-  return SORVEX_OK;
-}
+#define SORVEX_CBC_RANGE(name, op)                                                                     \
+  int name(const sorvex_ctx* ctx, sorvex_cbc_state* state, uint8_t* in, uint8_t* out, size_t blocks) {   \
+    if (state == nullptr) return SORVEX_ERR_ARGUMENT;                                                    \
+    if (const int status = check(ctx, in, out, blocks)) return status;                                   \
+    op(&ctx->tarnix, tarnix(state), in, out, blocks);                                                    \
+    return SORVEX_OK;                                                                                    \
+  }
+SORVEX_CBC_RANGE(sorvex_cbc_encrypt_cascade_range, TARNIX_CBC_encrypt_cascade_range)
+SORVEX_CBC_RANGE(sorvex_cbc_decrypt_cascade_range, TARNIX_CBC_decrypt_cascade_range)
+#undef SORVEX_CBC_RANGE
 
 int sorvex_cbc_plan_range(const sorvex_ctx* ctx, sorvex_cbc_state* state, sorvex_cbc_plan* plans, size_t blocks) {
   if (state == nullptr || (plans == nullptr && blocks > 0)) return SORVEX_ERR_ARGUMENT;

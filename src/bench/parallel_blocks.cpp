@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/tarnix_blocks.h"
 #include "common/bytes.h"
@@ -21,11 +22,20 @@ constexpr size_t kBatch = TARNIX_BATCH_BLOCKS;
 // Fewer threads than this many blocks each would cost more than they give.
 constexpr size_t kMinBlocksPerThread = 2 * kBatch;
 
-// Chained decryption is shared out in units of one of its batches, at most
-// kUnitsPerPass units (the file command's pass of 64 chunks) in one parallel
-// loop.
-constexpr size_t kUnit = TARNIX_CBC_DECRYPT_BATCH_BLOCKS;
-constexpr size_t kUnitsPerPass = 256;
+// Chained decryption is shared out in passes of at most kPassBlocks blocks
+// (the file command's pass of 64 chunks), each pass in equal units, the same
+// number for every thread and as few as let each unit be one batch of the
+// decryption (its batches run faster the more blocks they hold).
+constexpr size_t kPassBlocks = 64 * 4096;
+constexpr size_t kLeastUnit = 1024;
+constexpr size_t kUnitsPerPass = kPassBlocks / kLeastUnit;
+
+size_t decrypt_unit(size_t blocks, unsigned threads) {
+  const size_t per_thread = (blocks + threads - 1) / threads;
+  const size_t rounds =
+      std::max<size_t>(1, (per_thread + TARNIX_CBC_DECRYPT_BATCH_BLOCKS - 1) / TARNIX_CBC_DECRYPT_BATCH_BLOCKS);
+  return std::max(kLeastUnit, (per_thread + rounds - 1) / rounds);
+}
 
 // The team of a call: the count its command resolved, or for 0 what the
 // policy asks for (without the command's look at what can be started).
@@ -175,29 +185,34 @@ bool decrypt_chunk_alongside(TARNIX_CTX* ctx, uint8_t* chunk, size_t blocks, uns
   TARNIX_CBC_STATE end = start;
   const TARNIX_CTX* const shared = ctx;
   uint8_t chains[kUnitsPerPass][16];
-  for (size_t round = 0; round < blocks || !side_done; round += kUnitsPerPass * kUnit) {
+  for (size_t round = 0; round < blocks || !side_done; round += kPassBlocks) {
     uint8_t* const base = chunk + 16 * round;
-    const size_t n = round < blocks ? std::min(kUnitsPerPass * kUnit, blocks - round) : 0;
-    const long long units = static_cast<long long>((n + kUnit - 1) / kUnit);
+    const size_t n = round < blocks ? std::min(kPassBlocks, blocks - round) : 0;
+    const unsigned team_size = threads_for(threads, n);
+    const size_t unit = decrypt_unit(n, team_size);
+    const long long units = static_cast<long long>((n + unit - 1) / unit);
     // Each unit starts from its first block's number and, as its chain, the
     // ciphertext block before it, saved before any thread overwrites it.
     std::memcpy(chains[0], start.chain, 16);
-    for (long long u = 1; u < units; ++u) std::memcpy(chains[u], base + 16 * (u * kUnit - 1), 16);
-#pragma omp parallel num_threads(threads_for(threads, n))
+    for (long long u = 1; u < units; ++u) std::memcpy(chains[u], base + 16 * (u * unit - 1), 16);
+    // The range form reads its ciphertext from a buffer apart from its
+    // output: one per thread.
+    std::unique_ptr<uint8_t[]> copies(new uint8_t[16 * unit * team_size]);
+#pragma omp parallel num_threads(team_size)
     {
 #pragma omp single nowait
       if (!side_done) {
         side_ok = alongside();
         side_done = true;
       }
+      uint8_t* const in = copies.get() + 16 * unit * static_cast<size_t>(omp_get_thread_num());
 #pragma omp for schedule(dynamic) nowait
       for (long long u = 0; u < units; ++u) {
-        const size_t lo = static_cast<size_t>(u) * kUnit;
-        const size_t m = std::min(kUnit, n - lo);
+        const size_t lo = static_cast<size_t>(u) * unit;
+        const size_t m = std::min(unit, n - lo);
         TARNIX_CBC_STATE state = start;
         state.block_counter += lo;
         std::memcpy(state.chain, chains[u], 16);
-        uint8_t in[kUnit * 16];
         std::memcpy(in, base + 16 * lo, 16 * m);
         TARNIX_CBC_decrypt_cascade_range(shared, &state, in, base + 16 * lo, m);
         if (u == units - 1) end = state;

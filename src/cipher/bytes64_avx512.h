@@ -19,6 +19,7 @@
 
 #include "common/bytes.h"
 #include "common/compiler.h"
+#include "common/words16_avx512.h"
 
 #define SORVEX_AVX512_GFNI __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
 
@@ -60,19 +61,6 @@ constexpr uint64_t affine_matrix(F f) {
   return m;
 }
 
-// 4 x 4 transpose of 32-bit words inside every 128-bit lane of x[0..3] (its
-// own inverse).
-SORVEX_AVX512_GFNI SORVEX_INLINE void transpose_words(__m512i* x) {
-  const __m512i t0 = _mm512_unpacklo_epi32(x[0], x[1]);
-  const __m512i t1 = _mm512_unpackhi_epi32(x[0], x[1]);
-  const __m512i t2 = _mm512_unpacklo_epi32(x[2], x[3]);
-  const __m512i t3 = _mm512_unpackhi_epi32(x[2], x[3]);
-  x[0] = _mm512_unpacklo_epi64(t0, t2);
-  x[1] = _mm512_unpackhi_epi64(t0, t2);
-  x[2] = _mm512_unpacklo_epi64(t1, t3);
-  x[3] = _mm512_unpackhi_epi64(t1, t3);
-}
-
 // The 4 x 4 byte transpose of every 128-bit lane (byte 4k + b to 4b + k; its
 // own inverse).
 SORVEX_AVX512_GFNI SORVEX_INLINE __m512i transpose_bytes_index() {
@@ -88,11 +76,11 @@ SORVEX_AVX512_GFNI SORVEX_INLINE void slice64(const uint8_t* in, __m512i* x) {
   const __m512i bt = transpose_bytes_index();
   __m512i r[16];
   for (int i = 0; i < 16; ++i) r[i] = _mm512_loadu_si512(in + 64 * i);
-  for (int g = 0; g < 4; ++g) transpose_words(r + 4 * g);
+  for (int g = 0; g < 4; ++g) transpose16(r + 4 * g);
   for (int i = 0; i < 16; ++i) r[i] = _mm512_shuffle_epi8(r[i], bt);
   for (int w = 0; w < 4; ++w) {
     __m512i t[4] = {r[w], r[4 + w], r[8 + w], r[12 + w]};
-    transpose_words(t);
+    transpose16(t);
     for (int b = 0; b < 4; ++b) x[4 * w + b] = t[b];
   }
 }
@@ -102,11 +90,11 @@ SORVEX_AVX512_GFNI SORVEX_INLINE void unslice64(const __m512i* x, uint8_t* out) 
   __m512i r[16];
   for (int w = 0; w < 4; ++w) {
     __m512i t[4] = {x[4 * w], x[4 * w + 1], x[4 * w + 2], x[4 * w + 3]};
-    transpose_words(t);
+    transpose16(t);
     for (int g = 0; g < 4; ++g) r[4 * g + w] = t[g];
   }
   for (int i = 0; i < 16; ++i) r[i] = _mm512_shuffle_epi8(r[i], bt);
-  for (int g = 0; g < 4; ++g) transpose_words(r + 4 * g);
+  for (int g = 0; g < 4; ++g) transpose16(r + 4 * g);
   for (int i = 0; i < 16; ++i) _mm512_storeu_si512(out + 64 * i, r[i]);
 }
 

@@ -164,27 +164,29 @@ namespace {
 // The three round-function types on the key-combined input t (Km + D,
 // Km ^ D or Km - D), each returning x ^ f; only the low five bits of kr
 // rotate. I is rotated 16 bits further than the definition asks, which puts
-// its bytes in the order Ic, Id, Ia, Ib from the top: the one byte that takes
-// two operations to extract, (I >> 16) & 0xFF, is then Id, and S4 enters each
-// function last, so the late load has the shortest way to the result.
-// Byte indexes are taken from a 64-bit copy of I: that spares the compiler a
-// redundant zero extension after reading bits 8..15.
+// its bytes in the order Ic, Id, Ia, Ib from the top, so Ia, Ib and Ic each
+// take one operation to extract (bits 8..15, the low byte, the top byte).
+// Id, which would take two from there, is the top byte of a second rotation
+// of t, 8 bits further still: that rotation runs beside the first, so all
+// four loads start one operation after the rotations. S4 enters each
+// function last. Byte indexes are taken from a 64-bit copy of I: that spares
+// the compiler a redundant zero extension after reading bits 8..15.
 inline uint32_t f1(uint32_t x, uint32_t t, uint32_t kr) {
   const uint64_t i = sorvex::rotl32(t, kr + 16);
   const uint32_t a = kS[0][(i >> 8) & 0xFF], b = kS[1][i & 0xFF], c = kS[2][i >> 24];
-  const uint32_t e = kS[3][(i >> 16) & 0xFF];
+  const uint32_t e = kS[3][sorvex::rotl32(t, kr + 24) >> 24];
   return (((a ^ b) - c) + e) ^ x;
 }
 inline uint32_t f2(uint32_t x, uint32_t t, uint32_t kr) {
   const uint64_t i = sorvex::rotl32(t, kr + 16);
   const uint32_t a = kS[0][(i >> 8) & 0xFF], b = kS[1][i & 0xFF], c = kS[2][i >> 24];
-  const uint32_t e = kS[3][(i >> 16) & 0xFF];
+  const uint32_t e = kS[3][sorvex::rotl32(t, kr + 24) >> 24];
   return (((a - b) + c) ^ x) ^ e;
 }
 inline uint32_t f3(uint32_t x, uint32_t t, uint32_t kr) {
   const uint64_t i = sorvex::rotl32(t, kr + 16);
   const uint32_t a = kS[0][(i >> 8) & 0xFF], b = kS[1][i & 0xFF], c = kS[2][i >> 24];
-  const uint32_t e = kS[3][(i >> 16) & 0xFF];
+  const uint32_t e = kS[3][sorvex::rotl32(t, kr + 24) >> 24];
   return (((a + b) ^ c) - e) ^ x;
 }
 

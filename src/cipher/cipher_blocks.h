@@ -134,5 +134,9 @@ void camellia_crypt_blocks_interleaved(const uint32_t* table, const uint8_t* in,
 constexpr size_t kTwofishTableBlocks = 16;
 void twofish_crypt_blocks_tables(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks,
                                  bool decrypt);
+// Twofish's one-block code over `blocks` blocks, in place in `out`: for calls
+// too short to pay for building tables.
+void twofish_crypt_blocks_one_by_one(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks,
+                                     bool decrypt);
 
 }  // namespace sorvex

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Sixteen blocks across the lanes of four 512-bit registers, for the
 // many-blocks forms that work word-sliced (Serpent, RC6): word i of every
-// block in register i, and a driver that runs whole groups of sixteen and the
-// last 1 to 15 blocks as one more group on a stack copy (wiped after).
+// block in register i (common/words16_avx512.h), and drivers that runs whole groups of sixteen and the
+// last 1 to 15 blocks as one more group on a stack copy (wiped after), or
+// that run several groups at once.
 //
 // Include only after the file's "#pragma GCC target" for AVX-512 F; every
 // function is internal to the including file.
@@ -16,25 +17,12 @@
 
 #include "common/bytes.h"
 #include "common/compiler.h"
+#include "common/words16_avx512.h"
 
 namespace sorvex {
 namespace {
 
 constexpr size_t kLanes16 = 16;
-
-// 4 x 4 transpose of 32-bit words inside every 128-bit lane: blocks 4i to
-// 4i + 3 in register i become word i of all sixteen blocks, and back (the
-// transpose is its own inverse; the lanes keep one fixed order of blocks).
-SORVEX_INLINE void transpose16(__m512i* x) {
-  const __m512i t0 = _mm512_unpacklo_epi32(x[0], x[1]);
-  const __m512i t1 = _mm512_unpackhi_epi32(x[0], x[1]);
-  const __m512i t2 = _mm512_unpacklo_epi32(x[2], x[3]);
-  const __m512i t3 = _mm512_unpackhi_epi32(x[2], x[3]);
-  x[0] = _mm512_unpacklo_epi64(t0, t2);
-  x[1] = _mm512_unpackhi_epi64(t0, t2);
-  x[2] = _mm512_unpacklo_epi64(t1, t3);
-  x[3] = _mm512_unpackhi_epi64(t1, t3);
-}
 
 // `rounds(x)` on the four word registers of every group of sixteen blocks.
 template <typename Rounds>
@@ -58,6 +46,24 @@ void for_lanes16(const uint8_t* in, uint8_t* out, size_t blocks, Rounds rounds) 
   crypt16(tail, tail, rounds);
   std::memcpy(out + 16 * i, tail, 16 * rest);
   wipe(tail, sizeof tail);
+}
+
+// Groups of G x 16 blocks through `rounds_g(x)` (group g's four word
+// registers in x[4g] to x[4g + 3]), so that the groups' dependency chains
+// interleave; the last 0 to 16G - 1 blocks go through for_lanes16 with
+// `rounds` (one group).
+template <int G, typename RoundsG, typename Rounds>
+void for_lane_groups(const uint8_t* in, uint8_t* out, size_t blocks, RoundsG rounds_g, Rounds rounds) {
+  size_t i = 0;
+  for (; i + G * kLanes16 <= blocks; i += G * kLanes16) {
+    __m512i x[4 * G];
+    for (int r = 0; r < 4 * G; ++r) x[r] = _mm512_loadu_si512(in + 16 * i + 64 * r);
+    for (int g = 0; g < G; ++g) transpose16(x + 4 * g);
+    rounds_g(x);
+    for (int g = 0; g < G; ++g) transpose16(x + 4 * g);
+    for (int r = 0; r < 4 * G; ++r) _mm512_storeu_si512(out + 16 * i + 64 * r, x[r]);
+  }
+  for_lanes16(in + 16 * i, out + 16 * i, blocks - i, rounds);
 }
 
 }  // namespace

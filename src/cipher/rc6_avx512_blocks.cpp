@@ -3,12 +3,17 @@
 // blocks across the lanes of four 512-bit registers (word i of every block in
 // register i, by a 4 x 4 transpose inside each 128-bit lane), so one VPMULLD
 // makes B(2B + 1) for all sixteen and VPROLVD / VPRORVD rotate each lane by
-// its own data-dependent amount (modulo 32, as RC6 takes the low five bits).
+// its own data-dependent amount (modulo 32, as RC6 takes the low five bits);
+// four such groups run their rounds interleaved.
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
 
+// GCC 12's unmasked AVX-512 intrinsics pass an intentionally undefined
+// vector as the merge source, which -Wmaybe-uninitialized (and, inlined,
+// -Wuninitialized) reports.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include <immintrin.h>
 
@@ -34,56 +39,87 @@ SORVEX_INLINE __m512i quad(__m512i x) {
   return _mm512_rol_epi32(_mm512_mullo_epi32(x, twice_plus_one), 5);
 }
 
-SORVEX_INLINE void encrypt16(const uint32_t* S, __m512i* x) {
-  __m512i A = x[0], B = _mm512_add_epi32(x[1], bc(S[0])), C = x[2], D = _mm512_add_epi32(x[3], bc(S[1]));
+// G groups of sixteen blocks (group g's words in x[4g] to x[4g + 3]), their
+// rounds interleaved: one group alone leaves the multiplier waiting on its
+// chain.
+template <int G>
+SORVEX_INLINE void encrypt_groups(const uint32_t* S, __m512i* x) {
+  __m512i A[G], B[G], C[G], D[G];
+  for (int g = 0; g < G; ++g) {
+    A[g] = x[4 * g];
+    B[g] = _mm512_add_epi32(x[4 * g + 1], bc(S[0]));
+    C[g] = x[4 * g + 2];
+    D[g] = _mm512_add_epi32(x[4 * g + 3], bc(S[1]));
+  }
 #pragma GCC unroll 20
   for (int i = 1; i <= kRounds; ++i) {
-    const __m512i t = quad(B);
-    const __m512i u = quad(D);
-    const __m512i a = _mm512_add_epi32(_mm512_rolv_epi32(_mm512_xor_si512(A, t), u), bc(S[2 * i]));
-    const __m512i c = _mm512_add_epi32(_mm512_rolv_epi32(_mm512_xor_si512(C, u), t), bc(S[2 * i + 1]));
-    A = B;
-    B = c;
-    C = D;
-    D = a;
+    for (int g = 0; g < G; ++g) {
+      const __m512i t = quad(B[g]);
+      const __m512i u = quad(D[g]);
+      const __m512i a = _mm512_add_epi32(_mm512_rolv_epi32(_mm512_xor_si512(A[g], t), u), bc(S[2 * i]));
+      const __m512i c = _mm512_add_epi32(_mm512_rolv_epi32(_mm512_xor_si512(C[g], u), t), bc(S[2 * i + 1]));
+      A[g] = B[g];
+      B[g] = c;
+      C[g] = D[g];
+      D[g] = a;
+    }
   }
-  x[0] = _mm512_add_epi32(A, bc(S[42]));
-  x[1] = B;
-  x[2] = _mm512_add_epi32(C, bc(S[43]));
-  x[3] = D;
+  for (int g = 0; g < G; ++g) {
+    x[4 * g] = _mm512_add_epi32(A[g], bc(S[42]));
+    x[4 * g + 1] = B[g];
+    x[4 * g + 2] = _mm512_add_epi32(C[g], bc(S[43]));
+    x[4 * g + 3] = D[g];
+  }
 }
 
-SORVEX_INLINE void decrypt16(const uint32_t* S, __m512i* x) {
-  __m512i A = _mm512_sub_epi32(x[0], bc(S[42])), B = x[1], C = _mm512_sub_epi32(x[2], bc(S[43])), D = x[3];
+template <int G>
+SORVEX_INLINE void decrypt_groups(const uint32_t* S, __m512i* x) {
+  __m512i A[G], B[G], C[G], D[G];
+  for (int g = 0; g < G; ++g) {
+    A[g] = _mm512_sub_epi32(x[4 * g], bc(S[42]));
+    B[g] = x[4 * g + 1];
+    C[g] = _mm512_sub_epi32(x[4 * g + 2], bc(S[43]));
+    D[g] = x[4 * g + 3];
+  }
 #pragma GCC unroll 20
   for (int i = kRounds; i >= 1; --i) {
-    // Undo the rotation of the register names: (A, B, C, D) = (D, A, B, C).
-    const __m512i a = D;
-    D = C;
-    C = B;
-    B = A;
-    A = a;
-    const __m512i u = quad(D);
-    const __m512i t = quad(B);
-    C = _mm512_xor_si512(_mm512_rorv_epi32(_mm512_sub_epi32(C, bc(S[2 * i + 1])), t), u);
-    A = _mm512_xor_si512(_mm512_rorv_epi32(_mm512_sub_epi32(A, bc(S[2 * i])), u), t);
+    for (int g = 0; g < G; ++g) {
+      // Undo the rotation of the register names: (A, B, C, D) = (D, A, B, C).
+      const __m512i a = D[g];
+      D[g] = C[g];
+      C[g] = B[g];
+      B[g] = A[g];
+      A[g] = a;
+      const __m512i u = quad(D[g]);
+      const __m512i t = quad(B[g]);
+      C[g] = _mm512_xor_si512(_mm512_rorv_epi32(_mm512_sub_epi32(C[g], bc(S[2 * i + 1])), t), u);
+      A[g] = _mm512_xor_si512(_mm512_rorv_epi32(_mm512_sub_epi32(A[g], bc(S[2 * i])), u), t);
+    }
   }
-  x[0] = A;
-  x[1] = _mm512_sub_epi32(B, bc(S[0]));
-  x[2] = C;
-  x[3] = _mm512_sub_epi32(D, bc(S[1]));
+  for (int g = 0; g < G; ++g) {
+    x[4 * g] = A[g];
+    x[4 * g + 1] = _mm512_sub_epi32(B[g], bc(S[0]));
+    x[4 * g + 2] = C[g];
+    x[4 * g + 3] = _mm512_sub_epi32(D[g], bc(S[1]));
+  }
 }
+
+// Four groups at a time (64 blocks): measured here 3.9, 2.5, 1.9 and 1.5 ns a
+// block for one to four groups.
+constexpr int kGroups = 4;
 
 template <bool Decrypt>
 void crypt_blocks(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   const uint32_t* S = static_cast<const RC6_CTX*>(key_ctx)->S;
-  for_lanes16(in, out, blocks, [S](__m512i* x) {
-    if (Decrypt) {
-      decrypt16(S, x);
-    } else {
-      encrypt16(S, x);
-    }
-  });
+  if (Decrypt) {
+    for_lane_groups<kGroups>(
+        in, out, blocks, [S](__m512i* x) { decrypt_groups<kGroups>(S, x); },
+        [S](__m512i* x) { decrypt_groups<1>(S, x); });
+  } else {
+    for_lane_groups<kGroups>(
+        in, out, blocks, [S](__m512i* x) { encrypt_groups<kGroups>(S, x); },
+        [S](__m512i* x) { encrypt_groups<1>(S, x); });
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 
 #include "common/bytes.h"
 #include "common/compiler.h"
+#include "common/words16_avx512.h"
 
 // Every function below that uses these extensions carries this attribute.
 #define SORVEX_GFNI512 __attribute__((target("avx512f,avx512bw,gfni")))
@@ -93,17 +94,17 @@ SORVEX_GFNI512 SORVEX_INLINE __m512i sboxes(const Regs& c, __m512i x) {
 // Bit pair k of every byte from the reflection rotated by k bytes (each
 // rotation of the reflection is one byte shuffle of y), gathered by three
 // bitwise selections; the ternary-logic table of a selection c ? b : a is
-// 0xD8. The chain from y is four steps deep.
+// 0xD8. Every byte of the four rotations together holds each of the four
+// bytes once, so their XOR is the sum P. The chain from y is four steps deep.
 SORVEX_GFNI512 SORVEX_INLINE __m512i G(const Regs& c, __m512i x) {
   const __m512i y = sboxes(c, x);
-  const __m512i lo = _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(y, c.reflect[0]), _mm512_shuffle_epi8(y, c.reflect[1]),
-                                               c.odd_pairs, 0xD8);
-  const __m512i hi = _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(y, c.reflect[2]), _mm512_shuffle_epi8(y, c.reflect[3]),
-                                               c.odd_pairs, 0xD8);
+  const __m512i r0 = _mm512_shuffle_epi8(y, c.reflect[0]), r1 = _mm512_shuffle_epi8(y, c.reflect[1]);
+  const __m512i r2 = _mm512_shuffle_epi8(y, c.reflect[2]), r3 = _mm512_shuffle_epi8(y, c.reflect[3]);
+  const __m512i lo = _mm512_ternarylogic_epi32(r0, r1, c.odd_pairs, 0xD8);
+  const __m512i hi = _mm512_ternarylogic_epi32(r2, r3, c.odd_pairs, 0xD8);
   const __m512i s = _mm512_ternarylogic_epi32(lo, hi, c.high_pairs, 0xD8);
-  // The sum of the four bytes, y ^ (y <<< 8) ^ (y <<< 16) ^ (y <<< 24).
-  const __m512i p3 = _mm512_ternarylogic_epi32(y, _mm512_rol_epi32(y, 8), _mm512_rol_epi32(y, 16), 0x96);
-  return _mm512_ternarylogic_epi32(p3, _mm512_rol_epi32(y, 24), s, 0x96);
+  const __m512i p3 = _mm512_ternarylogic_epi32(r0, r1, r2, 0x96);
+  return _mm512_ternarylogic_epi32(p3, r3, s, 0x96);
 }
 
 SORVEX_GFNI512 SORVEX_INLINE __m512i bc(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
@@ -126,26 +127,15 @@ SORVEX_GFNI512 SORVEX_INLINE void half_round(const Regs& g, __m512i* l0, __m512i
   }
 }
 
-SORVEX_GFNI512 SORVEX_INLINE void transpose_words(__m512i* x) {
-  const __m512i t0 = _mm512_unpacklo_epi32(x[0], x[1]);
-  const __m512i t1 = _mm512_unpackhi_epi32(x[0], x[1]);
-  const __m512i t2 = _mm512_unpacklo_epi32(x[2], x[3]);
-  const __m512i t3 = _mm512_unpackhi_epi32(x[2], x[3]);
-  x[0] = _mm512_unpacklo_epi64(t0, t2);
-  x[1] = _mm512_unpackhi_epi64(t0, t2);
-  x[2] = _mm512_unpacklo_epi64(t1, t3);
-  x[3] = _mm512_unpackhi_epi64(t1, t3);
-}
-
 // Sixteen blocks to word registers (word i of each block in x[i], as a
 // number: most significant byte first in memory), and back.
 SORVEX_GFNI512 SORVEX_INLINE void load16(const uint8_t* in, __m512i swap, __m512i* x) {
   for (int i = 0; i < 4; ++i) x[i] = _mm512_shuffle_epi8(_mm512_loadu_si512(in + 64 * i), swap);
-  transpose_words(x);
+  transpose16(x);
 }
 
 SORVEX_GFNI512 SORVEX_INLINE void store16(__m512i* x, __m512i swap, uint8_t* out) {
-  transpose_words(x);
+  transpose16(x);
   for (int i = 0; i < 4; ++i) _mm512_storeu_si512(out + 64 * i, _mm512_shuffle_epi8(x[i], swap));
 }
 

@@ -138,25 +138,40 @@ void serpent_decrypt_portable(const SERPENT_CTX* ctx, uint8_t* block) {
 namespace sorvex {
 namespace {
 
+constexpr uint32_t kPhi = 0x9E3779B9;
+
 // Round key i is S((3 - i) mod 8) of the prekeys w(4i) .. w(4i + 3).
+//
+// The prekeys form one chain, each word one XOR and one rotation after the
+// one before; the S-boxes hang off it group by group. So each group of four
+// prekeys is made and at once put through its S-box in straight-line code:
+// the S-box work of one group fills the cycles in which the chain waits for
+// the next group, instead of running after the whole chain. The window
+// a0..a7 holds the last eight prekeys (a7 the newest).
 template <int I>
-SORVEX_INLINE void key_sbox(uint32_t* w) {
+SORVEX_INLINE void prekeys_and_round_key(uint32_t (&a)[8], uint32_t* k) {
   constexpr int N = (3 - I) & 7;
-  uint32_t* k = w + 4 * I;
-  uint32_t r0 = k[0], r1 = k[1], r2 = k[2], r3 = k[3];
+  constexpr uint32_t i = 4 * I;
+  // The newest prekey enters last: one XOR and one rotation per step on
+  // the chain through the prekeys.
+  const uint32_t w0 = rotl32(opaque(a[0] ^ a[3] ^ a[5] ^ kPhi ^ i) ^ a[7], 11);
+  const uint32_t w1 = rotl32(opaque(a[1] ^ a[4] ^ a[6] ^ kPhi ^ (i + 1)) ^ w0, 11);
+  const uint32_t w2 = rotl32(opaque(a[2] ^ a[5] ^ a[7] ^ kPhi ^ (i + 2)) ^ w1, 11);
+  const uint32_t w3 = rotl32(opaque(a[3] ^ a[6] ^ w0 ^ kPhi ^ (i + 3)) ^ w2, 11);
+  a[0] = a[4]; a[1] = a[5]; a[2] = a[6]; a[3] = a[7];
+  a[4] = w0; a[5] = w1; a[6] = w2; a[7] = w3;
+  uint32_t r0 = w0, r1 = w1, r2 = w2, r3 = w3;
   sbox<N>(r0, r1, r2, r3);
-  k[0] = r0 ^ kSboxComplement[N][0];
-  k[1] = r1 ^ kSboxComplement[N][1];
-  k[2] = r2 ^ kSboxComplement[N][2];
-  k[3] = r3 ^ kSboxComplement[N][3];
+  k[4 * I] = r0 ^ kSboxComplement[N][0];
+  k[4 * I + 1] = r1 ^ kSboxComplement[N][1];
+  k[4 * I + 2] = r2 ^ kSboxComplement[N][2];
+  k[4 * I + 3] = r3 ^ kSboxComplement[N][3];
 }
 
 template <size_t... I>
-SORVEX_INLINE void key_sboxes(uint32_t* w, std::index_sequence<I...>) {
-  (key_sbox<static_cast<int>(I)>(w), ...);
+SORVEX_INLINE void round_keys(uint32_t (&a)[8], uint32_t* k, std::index_sequence<I...>) {
+  (prekeys_and_round_key<static_cast<int>(I)>(a, k), ...);
 }
-
-constexpr uint32_t kPhi = 0x9E3779B9;
 
 }  // namespace
 }  // namespace sorvex
@@ -177,28 +192,11 @@ int32_t serpent_key_setup(SERPENT_CTX* ctx, const uint8_t* key, int32_t key_bits
     for (int i = word + 1; i < 8; ++i) pk[i] = 0;
   }
 
-  // Prekeys w(0) .. w(131); w(-8) .. w(-1) are the padded key. The last eight
-  // prekeys stay in locals, so each step reads registers, not the words it
-  // has just stored.
-  uint32_t* w = ctx->round_keys;
-  uint32_t a0 = pk[0], a1 = pk[1], a2 = pk[2], a3 = pk[3], a4 = pk[4], a5 = pk[5], a6 = pk[6], a7 = pk[7];
-  for (uint32_t i = 0; i < 132; i += 4) {
-    // The newest prekey enters last: one XOR and one rotation per step on
-    // the chain through the prekeys.
-    a0 = sorvex::rotl32(sorvex::opaque(a0 ^ a3 ^ a5 ^ sorvex::kPhi ^ i) ^ a7, 11);
-    a1 = sorvex::rotl32(sorvex::opaque(a1 ^ a4 ^ a6 ^ sorvex::kPhi ^ (i + 1)) ^ a0, 11);
-    a2 = sorvex::rotl32(sorvex::opaque(a2 ^ a5 ^ a7 ^ sorvex::kPhi ^ (i + 2)) ^ a1, 11);
-    a3 = sorvex::rotl32(sorvex::opaque(a3 ^ a6 ^ a0 ^ sorvex::kPhi ^ (i + 3)) ^ a2, 11);
-    w[i] = a0;
-    w[i + 1] = a1;
-    w[i + 2] = a2;
-    w[i + 3] = a3;
-    // Shift the window by four words.
-    uint32_t t0 = a0, t1 = a1, t2 = a2, t3 = a3;
-    a0 = a4; a1 = a5; a2 = a6; a3 = a7;
-    a4 = t0; a5 = t1; a6 = t2; a7 = t3;
-  }
-  sorvex::key_sboxes(w, std::make_index_sequence<33>{});
+  // Prekeys w(0) .. w(131); w(-8) .. w(-1) are the padded key. The window of
+  // the last eight stays in locals, so each step reads registers, not the
+  // words it has just stored; only the round keys are stored.
+  uint32_t a[8] = {pk[0], pk[1], pk[2], pk[3], pk[4], pk[5], pk[6], pk[7]};
+  sorvex::round_keys(a, ctx->round_keys, std::make_index_sequence<33>{});
   return 0;
 }
 

@@ -145,15 +145,8 @@ template <bool Decrypt>
 void crypt_blocks(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   const TWOFISH_CTX* ctx = static_cast<const TWOFISH_CTX*>(key_ctx);
   if (blocks < kTwofishTableBlocks) {
-    // Too few blocks to pay for the tables: the one-block code, in place.
-    if (in != out && blocks != 0) std::memcpy(out, in, 16 * blocks);
-    for (size_t i = 0; i < blocks; ++i) {
-      if (Decrypt) {
-        twofish_decrypt(ctx, out + 16 * i);
-      } else {
-        twofish_encrypt(ctx, out + 16 * i);
-      }
-    }
+    // Too few blocks to pay for the tables.
+    twofish_crypt_blocks_one_by_one(ctx, in, out, blocks, Decrypt);
     return;
   }
   alignas(64) GTables t;

@@ -110,4 +110,16 @@ void twofish_crypt_blocks_tables(const TWOFISH_CTX* ctx, const uint8_t* in, uint
   wipe(t, sizeof t);
 }
 
+void twofish_crypt_blocks_one_by_one(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks,
+                                     bool decrypt) {
+  if (in != out && blocks != 0) std::memcpy(out, in, 16 * blocks);
+  for (size_t i = 0; i < blocks; ++i) {
+    if (decrypt) {
+      twofish_decrypt(ctx, out + 16 * i);
+    } else {
+      twofish_encrypt(ctx, out + 16 * i);
+    }
+  }
+}
+
 }  // namespace sorvex

@@ -58,8 +58,10 @@ constexpr uint64_t rotr64(uint64_t x, unsigned n) { return (x >> (n & 63)) | (x 
 
 // Fills n bytes with `pattern` (0xAA for key material). The empty asm statement
 // tells the compiler the memory is read afterwards, so the fill is never dropped
-// as a dead store.
+// as a dead store. Nothing to fill (n = 0, where p may be null, as the data of
+// an empty vector) is no call of memset.
 inline void wipe(void* p, size_t n, uint8_t pattern = 0xAA) {
+  if (n == 0) return;
   std::memset(p, pattern, n);
   __asm__ __volatile__("" : : "r"(p) : "memory");
 }

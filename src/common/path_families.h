@@ -6,22 +6,24 @@
 // line here.
 //
 // The *_blocks families are the many-blocks-per-call forms of a block cipher,
-// chosen apart from its one-block paths.
+// chosen apart from its one-block paths; chained_cells is the chained
+// decryption's step from selectors to key cells (core/tarnix_cells.h).
 #pragma once
 
-#define SORVEX_PATH_FAMILIES(X)           \
-  X(aes, kAesFamily)                      \
-  X(serpent, kSerpentFamily)              \
-  X(camellia, kCamelliaFamily)            \
-  X(whirlpool, kWhirlpoolFamily)          \
-  X(ripemd, kRipemdFamily)                \
-  X(sha1, kSha1Family)                    \
-  X(sha256, kSha256Family)                \
-  X(aes_blocks, kAesBlocksFamily)         \
-  X(serpent_blocks, kSerpentBlocksFamily) \
-  X(rc6_blocks, kRc6BlocksFamily)         \
-  X(twofish_blocks, kTwofishBlocksFamily) \
-  X(cast256_blocks, kCast256BlocksFamily) \
-  X(anubis_blocks, kAnubisBlocksFamily)   \
-  X(seed_blocks, kSeedBlocksFamily)       \
-  X(camellia_blocks, kCamelliaBlocksFamily)
+#define SORVEX_PATH_FAMILIES(X)             \
+  X(aes, kAesFamily)                        \
+  X(serpent, kSerpentFamily)                \
+  X(camellia, kCamelliaFamily)              \
+  X(whirlpool, kWhirlpoolFamily)            \
+  X(ripemd, kRipemdFamily)                  \
+  X(sha1, kSha1Family)                      \
+  X(sha256, kSha256Family)                  \
+  X(aes_blocks, kAesBlocksFamily)           \
+  X(serpent_blocks, kSerpentBlocksFamily)   \
+  X(rc6_blocks, kRc6BlocksFamily)           \
+  X(twofish_blocks, kTwofishBlocksFamily)   \
+  X(cast256_blocks, kCast256BlocksFamily)   \
+  X(anubis_blocks, kAnubisBlocksFamily)     \
+  X(seed_blocks, kSeedBlocksFamily)         \
+  X(camellia_blocks, kCamelliaBlocksFamily) \
+  X(chained_cells, kChainedCellsFamily)

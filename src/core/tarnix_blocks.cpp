@@ -24,12 +24,17 @@
 #include <cstring>
 
 #include "cipher/cipher_blocks.h"
+#include "core/tarnix_cells.h"
 #include "core/tarnix_internal.h"
 #include "common/bytes.h"
 
 namespace {
 
 constexpr size_t kBatch = TARNIX_BATCH_BLOCKS;
+// The chained forms make the selectors of this many blocks at a time, so that
+// the one-block master-cipher call each such group ends with, and the setup
+// of a many-blocks call, weigh little per block.
+constexpr size_t kSelectorBatch = 256;
 
 // Each slot adapter beside its many-blocks form.
 struct SlotBlocks {
@@ -127,15 +132,17 @@ uint32_t var_stages(const uint8_t* selector, uint32_t d[8]) {
 
 using BlockPlan = TARNIX_CBC_PLAN;
 
-// Selectors of the next n blocks from `state`'s counter, as the one-block
+// Selectors of the next n blocks from `state`'s counter (n at most kSelectorBatch), as the one-block
 // operations make them; `state` keeps the last block's selector_in and
 // selector and the advanced counter. The master cipher's many-blocks form
 // `many` (if any) makes all but the last selector of the batch; the last one
 // goes through the slot itself, so that selector_in is left as the slot
-// leaves it (an in-place master cipher leaves the selector there).
-void make_plans(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN many, TARNIX_CBC_STATE* state, BlockPlan* plan, size_t n) {
+// leaves it (an in-place master cipher leaves the selector there). The
+// selectors Y[0..n) go to `use` before they are wiped.
+template <typename Use>
+void make_selectors(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN many, TARNIX_CBC_STATE* state, size_t n, Use use) {
   if (n == 0) return;
-  uint8_t si[kBatch][16], Y[kBatch][16];
+  uint8_t si[kSelectorBatch][16], Y[kSelectorBatch][16];
   for (size_t j = 0; j < n; ++j) sorvex::chained_selector_input(ctx->selector_seed, state->block_counter++, si[j]);
   if (many != nullptr) {
     many(ctx->master_key_ctx, si[0], Y[0], n - 1);
@@ -143,15 +150,22 @@ void make_plans(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN many, TARNIX_CBC_STATE* 
     for (size_t j = 0; j + 1 < n; ++j) ctx->master_encrypt_fn(ctx->master_key_ctx, si[j], Y[j]);
   }
   ctx->master_encrypt_fn(ctx->master_key_ctx, si[n - 1], Y[n - 1]);
-  for (size_t j = 0; j < n; ++j) {
-    uint32_t c[8];
-    plan[j].variant = static_cast<uint8_t>(sorvex::chained_stages(Y[j], c));
-    for (uint32_t k = 0; k < 8; ++k) plan[j].stage[k] = static_cast<uint8_t>(c[k]);
-  }
+  use(static_cast<const uint8_t(*)[16]>(Y), n);
   std::memcpy(state->selector_in, si[n - 1], 16);
   std::memcpy(state->selector, Y[n - 1], 16);
   sorvex::wipe(si, 16 * n);
   sorvex::wipe(Y, 16 * n);
+}
+
+// The plans of the next n blocks (n at most kSelectorBatch).
+void make_plans(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN many, TARNIX_CBC_STATE* state, BlockPlan* plan, size_t n) {
+  make_selectors(ctx, many, state, n, [plan](const uint8_t (*Y)[16], size_t m) {
+    for (size_t j = 0; j < m; ++j) {
+      uint32_t c[8];
+      plan[j].variant = static_cast<uint8_t>(sorvex::chained_stages(Y[j], c));
+      for (uint32_t k = 0; k < 8; ++k) plan[j].stage[k] = static_cast<uint8_t>(c[k]);
+    }
+  });
 }
 
 }  // namespace
@@ -211,10 +225,10 @@ void TARNIX_CBC_encrypt_planned(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, 
 
 void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, uint8_t* in, uint8_t* out,
                                       size_t blocks) {
-  BlockPlan plan[kBatch];
+  BlockPlan plan[kSelectorBatch];
   const CIPHER_BLOCKS_FN master = blocks_form(ctx->master_encrypt_fn);
-  for (size_t first = 0; first < blocks; first += kBatch) {
-    const size_t n = std::min(kBatch, blocks - first);
+  for (size_t first = 0; first < blocks; first += kSelectorBatch) {
+    const size_t n = std::min(kSelectorBatch, blocks - first);
     make_plans(ctx, master, state, plan, n);
     TARNIX_CBC_encrypt_planned(ctx, state, plan, in + 16 * first, out + 16 * first, n);
   }
@@ -223,76 +237,115 @@ void TARNIX_CBC_encrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* s
 
 namespace {
 
-// The next `n` plans of a chained stream, `kBatch` at a time.
+// The next `n` plans of a chained stream, `kSelectorBatch` at a time.
 void make_plans_many(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN master, TARNIX_CBC_STATE* state, BlockPlan* plan,
                      size_t n) {
-  for (size_t done = 0; done < n; done += kBatch) make_plans(ctx, master, state, plan + done, std::min(kBatch, n - done));
+  for (size_t done = 0; done < n; done += kSelectorBatch) {
+    make_plans(ctx, master, state, plan + done, std::min(kSelectorBatch, n - done));
+  }
 }
 
 constexpr size_t kCells = 8 * 16;  // key cells of the arena: slot * 16 + variant
 
-// One stage position of a chained decryption batch: block j goes from src to
-// dst through the decrypt slot and key cell its plan names at position k.
-// Blocks sharing a cell are gathered and run through the slot's many-blocks
-// form together, in `work`; a block alone in its cell, or a slot without
-// such a form, takes the slot itself.
-void decrypt_position(const TARNIX_CTX* ctx, const CIPHER_BLOCKS_FN many[8], const BlockPlan* plan, size_t n,
-                      uint32_t k, uint8_t* src, uint8_t* dst, uint8_t* work) {
-  uint16_t start[kCells + 1] = {};
-  uint16_t order[TARNIX_CBC_DECRYPT_BATCH_BLOCKS];
-  const auto cell_of = [&](size_t j) { return plan[j].stage[k] * 16u + plan[j].variant; };
-  for (size_t j = 0; j < n; ++j) ++start[cell_of(j) + 1];
-  for (size_t c = 0; c < kCells; ++c) start[c + 1] = static_cast<uint16_t>(start[c + 1] + start[c]);
-  uint16_t fill[kCells];
-  std::copy(start, start + kCells, fill);
-  for (size_t j = 0; j < n; ++j) order[fill[cell_of(j)]++] = static_cast<uint16_t>(j);
-  for (uint32_t c = 0; c < kCells; ++c) {
-    const size_t first = start[c], count = start[c + 1] - first;
-    if (count == 0) continue;
-    const uint32_t slot = c / 16;
-    const uint8_t* const cell = arena_cell(ctx, slot, c % 16);
-    if (many[slot] != nullptr && count > 1) {
-      for (size_t i = 0; i < count; ++i) std::memcpy(work + 16 * i, src + 16 * order[first + i], 16);
-      many[slot](cell, work, work, count);
-      for (size_t i = 0; i < count; ++i) std::memcpy(dst + 16 * order[first + i], work + 16 * i, 16);
+// The key cells of the next `n` blocks of a chained stream, stage position
+// by stage position: cells[k * stride + j] (see core/tarnix_cells.h).
+void make_cells(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN master, TARNIX_CBC_STATE* state, uint8_t* cells,
+                size_t stride, size_t n) {
+  for (size_t done = 0; done < n; done += kSelectorBatch) {
+    make_selectors(ctx, master, state, std::min(kSelectorBatch, n - done), [&](const uint8_t (*Y)[16], size_t m) {
+      sorvex::chained_cells(Y, m, cells + done, stride);
+    });
+  }
+}
+
+// A cell's blocks go through its many-blocks form this many at a time.
+constexpr size_t kGroup = 256;
+
+// The decrypt slot of one key cell on the blocks `order[0..count)` of
+// `data`, in place: gathered `kGroup` at a time into `work` for the
+// many-blocks form, or one by one through the slot itself when the slot has
+// no such form or a group holds a single block.
+void decrypt_cell(const TARNIX_CTX* ctx, CIPHER_BLOCKS_FN many, uint32_t c, const uint16_t* order, size_t count,
+                  uint8_t* data, uint8_t* work) {
+  const uint32_t slot = c / 16;
+  const uint8_t* const cell = arena_cell(ctx, slot, c % 16);
+  for (size_t first = 0; first < count; first += kGroup) {
+    const size_t m = std::min(kGroup, count - first);
+    const uint16_t* const idx = order + first;
+    if (many != nullptr && m > 1) {
+      for (size_t i = 0; i < m; ++i) std::memcpy(work + 16 * i, data + 16 * idx[i], 16);
+      many(cell, work, work, m);
+      for (size_t i = 0; i < m; ++i) std::memcpy(data + 16 * idx[i], work + 16 * i, 16);
     } else {
       const TARNIX_BLOCK_FN fn = ctx->decrypt_slot[slot];
-      for (size_t i = 0; i < count; ++i) fn(cell, src + 16 * order[first + i], dst + 16 * order[first + i]);
+      for (size_t i = 0; i < m; ++i) {
+        fn(cell, data + 16 * idx[i], work);
+        std::memcpy(data + 16 * idx[i], work, 16);
+      }
     }
   }
+}
+
+// Block numbers of one stage position, a bucket of up to kGroup per key cell.
+struct CellBuckets {
+  uint16_t block[kCells][kGroup];
+  uint16_t count[kCells];
+};
+
+// One stage position of a chained decryption batch, in place on `data`: the
+// blocks go into the bucket of the key cell they use there (`cells`, one per
+// block), a full bucket runs through its slot at once and the rest at the end.
+void decrypt_position(const TARNIX_CTX* ctx, const CIPHER_BLOCKS_FN many[8], const uint8_t* cells, size_t n,
+                      uint8_t* data, CellBuckets* b, uint8_t* work) {
+  std::memset(b->count, 0, sizeof b->count);
+  for (size_t j = 0; j < n; ++j) {
+    const uint32_t c = cells[j];
+    b->block[c][b->count[c]++] = static_cast<uint16_t>(j);
+    if (b->count[c] == kGroup) {
+      decrypt_cell(ctx, many[c / 16], c, b->block[c], kGroup, data, work);
+      b->count[c] = 0;
+    }
+  }
+  for (uint32_t c = 0; c < kCells; ++c) {
+    if (b->count[c] != 0) decrypt_cell(ctx, many[c / 16], c, b->block[c], b->count[c], data, work);
+  }
+}
+
+// Batches of at most TARNIX_CBC_DECRYPT_BATCH_BLOCKS blocks, as even as the
+// count allows (a short last batch would fill its cells poorly).
+size_t decrypt_batch_size(size_t blocks) {
+  constexpr size_t kMost = TARNIX_CBC_DECRYPT_BATCH_BLOCKS;
+  const size_t batches = (blocks + kMost - 1) / kMost;
+  return batches == 0 ? 0 : (blocks + batches - 1) / batches;
 }
 
 }  // namespace
 
 void TARNIX_CBC_decrypt_cascade_range(const TARNIX_CTX* ctx, TARNIX_CBC_STATE* state, uint8_t* in, uint8_t* out,
                                       size_t blocks) {
-  constexpr size_t kDecBatch = TARNIX_CBC_DECRYPT_BATCH_BLOCKS;
-  BlockPlan plan[kDecBatch];
-  uint8_t saved[kDecBatch][16];
-  uint8_t work[kDecBatch * 16];
+  static_assert(TARNIX_CBC_DECRYPT_BATCH_BLOCKS <= 65536, "block numbers of a batch are 16-bit");
+  if (blocks == 0) return;
+  uint8_t cells[8 * TARNIX_CBC_DECRYPT_BATCH_BLOCKS];
+  CellBuckets buckets;
+  uint8_t work[16 * kGroup];
   const CIPHER_BLOCKS_FN master = blocks_form(ctx->master_encrypt_fn);
   CIPHER_BLOCKS_FN many[8];
   for (uint32_t s = 0; s < 8; ++s) many[s] = blocks_form(ctx->decrypt_slot[s]);
-  for (size_t first = 0; first < blocks; first += kDecBatch) {
-    const size_t n = std::min(kDecBatch, blocks - first);
-    uint8_t* const a = in + 16 * first;
+  const size_t batch = decrypt_batch_size(blocks);
+  for (size_t first = 0; first < blocks; first += batch) {
+    const size_t n = std::min(batch, blocks - first);
+    const uint8_t* const c = in + 16 * first;  // ciphertext, read until the end
     uint8_t* const b = out + 16 * first;
-    make_plans_many(ctx, master, state, plan, n);
-    std::memcpy(saved, a, 16 * n);
-    // Stage position k = 7 down to 0; step t = 7 - k reads `a` for even t.
-    for (uint32_t t = 0; t < 8; ++t) {
-      decrypt_position(ctx, many, plan, n, 7 - t, (t & 1) ? b : a, (t & 1) ? a : b, work);
-    }
-    // The cascade's output lies in `a`; the chain of block j is the
-    // ciphertext of block j - 1.
-    for (size_t j = 0; j < n; ++j) {
-      const uint8_t* const chain = j == 0 ? state->chain : saved[j - 1];
-      sorvex::xor_block_words(b + 16 * j, a + 16 * j, chain);
-    }
-    std::memcpy(state->chain, saved[n - 1], 16);
-    sorvex::wipe(a, 16 * n);
+    make_cells(ctx, master, state, cells, batch, n);
+    std::memcpy(b, c, 16 * n);
+    for (uint32_t k = 8; k-- > 0;) decrypt_position(ctx, many, cells + k * batch, n, b, &buckets, work);
+    // The chain of block j is the ciphertext of block j - 1.
+    sorvex::xor_block_words(b, b, state->chain);
+    for (size_t j = 1; j < n; ++j) sorvex::xor_block_words(b + 16 * j, b + 16 * j, c + 16 * (j - 1));
+    std::memcpy(state->chain, c + 16 * (n - 1), 16);
   }
-  sorvex::wipe(plan, sizeof plan);
+  sorvex::wipe(in, 16 * blocks);
+  sorvex::wipe(cells, sizeof cells);
   sorvex::wipe(work, sizeof work);
 }
 

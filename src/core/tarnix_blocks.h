@@ -22,11 +22,16 @@
 
 #include "core/tarnix.h"
 
-constexpr size_t TARNIX_BATCH_BLOCKS = 64;
-// The chained decryption works through batches of this many blocks, so that
-// at each stage position the blocks that chose the same cipher and sub-key
-// run through its many-blocks form together.
-constexpr size_t TARNIX_CBC_DECRYPT_BATCH_BLOCKS = 1024;
+// The fixed and variable cascades run each stage over this many blocks at a
+// time (8 KiB of stack): enough that a stage's per-call setup (Twofish's
+// tables, the broadcast round keys) weighs little per block.
+constexpr size_t TARNIX_BATCH_BLOCKS = 256;
+// The chained decryption works through batches of at most this many blocks,
+// so that at each stage position the blocks that chose the same cipher and
+// sub-key (one of 128 key cells) run through its many-blocks form together:
+// a call of fewer blocks leaves the cells thinly filled and runs slower per
+// block. It takes about 200 KiB of stack.
+constexpr size_t TARNIX_CBC_DECRYPT_BATCH_BLOCKS = 16384;
 
 // The fields of TARNIX_CTX that the chained operations write.
 struct TARNIX_CBC_STATE {

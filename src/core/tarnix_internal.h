@@ -34,23 +34,48 @@ inline void chained_selector_input(const uint8_t seed[16], uint64_t a, uint8_t s
   std::memcpy(si, &v, 16);
 }
 
-// The shuffled stage list c0..c7 that the selector Y of a chained block
-// chooses; returns its variant. The swaps all go through position 0: the
-// value that sits there is carried in a register, each swap leaving it at
-// position j and taking up what was there, so the swaps do not wait for one
-// another through memory.
-inline uint32_t chained_stages(const uint8_t Y[16], uint32_t c[8]) {
-  for (uint32_t k = 0; k < 8; ++k) c[k] = (Y[k] >> 4) & 7;
-  const uint32_t n = 8 + (Y[0] & 7);
-  uint32_t carried = c[0];
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t j = (Y[i] + i) & 7;
-    if (j == 0) continue;  // a swap of position 0 with itself
-    const uint32_t taken = c[j];
-    c[j] = carried;
-    carried = taken;
+// The shuffled stage list that the selector Y of a chained block chooses, as
+// eight 4-bit fields (stage position k in bits 4k to 4k + 3). The list starts
+// as the top three bits of Y[0..7] and then goes through 8 + (Y[0] & 7)
+// swaps, swap i exchanging positions 0 and (Y[i] + i) & 7. Each swap is an
+// exchange of two fields of the word, so the list stays in a register, and
+// the field offsets of all swaps are made eight at a time in the bytes of a
+// word; a swap past the count, like a swap of position 0 with itself, has
+// offset 0 and changes nothing, so every selector runs the same 15 steps
+// without a branch.
+inline uint32_t chained_stage_word(const uint8_t Y[16]) {
+  constexpr uint64_t kLow3 = 0x0707070707070707u;
+  constexpr uint64_t kIndex = 0x0706050403020100u;  // i & 7 in byte i
+  uint64_t q0, q1;
+  std::memcpy(&q0, Y, 8);
+  std::memcpy(&q1, Y + 8, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  q0 = __builtin_bswap64(q0);
+  q1 = __builtin_bswap64(q1);
+#endif
+  // Byte k holds (Y[k] >> 4) & 7; then the bytes are packed into nibbles.
+  uint64_t b = (q0 >> 4) & kLow3;
+  b = (b | (b >> 4)) & 0x00FF00FF00FF00FFu;
+  b = (b | (b >> 8)) & 0x0000FFFF0000FFFFu;
+  uint32_t w = static_cast<uint32_t>(b | (b >> 16));
+  // Byte i of the pair holds 4 * ((Y[i] + i) & 7), for swaps 0 to 15; swaps
+  // 8 + (Y[0] & 7) and later are cleared (the top byte is never used).
+  const uint64_t s0 = (((q0 & kLow3) + kIndex) & kLow3) << 2;
+  const uint64_t more = (uint64_t{1} << (8 * (Y[0] & 7))) - 1;
+  const uint64_t s1 = ((((q1 & kLow3) + kIndex) & kLow3) << 2) & more;
+#pragma GCC unroll 15
+  for (uint32_t i = 0; i < 15; ++i) {
+    const uint32_t shift = static_cast<uint32_t>(((i < 8 ? s0 : s1) >> (8 * (i & 7))) & 0xFF);
+    const uint32_t x = (w ^ (w >> shift)) & 15;
+    w ^= x | (x << shift);
   }
-  c[0] = carried;
+  return w;
+}
+
+// The same list as c0..c7; returns the block's variant.
+inline uint32_t chained_stages(const uint8_t Y[16], uint32_t c[8]) {
+  const uint32_t w = chained_stage_word(Y);
+  for (uint32_t k = 0; k < 8; ++k) c[k] = (w >> (4 * k)) & 15;
   return Y[0] & 15;
 }
 
