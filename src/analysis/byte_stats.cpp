@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "analysis/byte_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,24 +17,81 @@ constexpr uint64_t kCircle = 16777215ull * 16777215ull;
 }  // namespace
 
 void ByteStatisticsAccumulator::add(const uint8_t* data, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    const uint8_t c = data[i];
-    ++counts_[c];
-    monte_[monte_fill_++] = c;
-    if (monte_fill_ == 6) {
-      monte_fill_ = 0;
-      ++points_;
-      const uint64_t x = (uint64_t{monte_[0]} << 16) | (uint64_t{monte_[1]} << 8) | monte_[2];
-      const uint64_t y = (uint64_t{monte_[3]} << 16) | (uint64_t{monte_[4]} << 8) | monte_[5];
-      if (x * x + y * y <= kCircle) ++inside_;
+  // Pieces small enough for the 32-bit counts below.
+  constexpr size_t kPiece = size_t{1} << 30;
+  for (; length > kPiece; data += kPiece, length -= kPiece) add(data, kPiece);
+  if (length == 0) return;
+  if (total_ == 0) first_ = data[0];
+  else sum_products_ += uint64_t{last_} * data[0];
+  // The serial sums: x[i] x[i+1] within the piece, x[i] and x[i]^2 from
+  // the counts at the end.
+  uint64_t products = 0;
+  for (size_t i = 0; i + 1 < length; ++i) products += uint64_t{data[i]} * data[i + 1];
+  sum_products_ += products;
+  last_ = data[length - 1];
+  total_ += length;
+  if (length < 1024) {
+    for (size_t i = 0; i < length; ++i) {
+      ++counts_[data[i]];
+      sum_ += data[i];
+      sum_squares_ += uint64_t{data[i]} * data[i];
     }
-    if (total_ == 0) first_ = c;
-    else sum_products_ += uint64_t{last_} * c;
-    sum_ += c;
-    sum_squares_ += uint64_t{c} * c;
-    last_ = c;
-    ++total_;
+  } else {
+    add_counts(data, length);
   }
+  // Monte Carlo: an unfinished point first, then whole points of six bytes.
+  size_t at = 0;
+  if (monte_fill_ != 0) {
+    for (unsigned k = monte_fill_; k < 6 && at < length; ++k) monte_[monte_fill_++] = data[at++];
+    if (monte_fill_ < 6) return;
+    monte_fill_ = 0;
+    add_point(monte_);
+  }
+  for (; at + 6 <= length; at += 6) add_point(data + at);
+  for (unsigned k = 0; k < 5 && at < length; ++k) monte_[monte_fill_++] = data[at++];
+}
+
+void ByteStatisticsAccumulator::add_counts(const uint8_t* data, size_t length) {
+  // Four tables: neighbouring equal bytes do not wait on each other's
+  // increment. Added at the end, with the sums of x and x^2 from them.
+  uint32_t counts[4][256] = {};
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    ++counts[0][data[i]];
+    ++counts[1][data[i + 1]];
+    ++counts[2][data[i + 2]];
+    ++counts[3][data[i + 3]];
+  }
+  for (; i < length; ++i) ++counts[0][data[i]];
+  for (int v = 0; v < 256; ++v) {
+    const uint64_t c = uint64_t{counts[0][v]} + counts[1][v] + counts[2][v] + counts[3][v];
+    counts_[v] += c;
+    sum_ += c * static_cast<uint64_t>(v);
+    sum_squares_ += c * static_cast<uint64_t>(v) * static_cast<uint64_t>(v);
+  }
+}
+
+void ByteStatisticsAccumulator::add_point(const uint8_t p[6]) {
+  ++points_;
+  const uint64_t x = (uint64_t{p[0]} << 16) | (uint64_t{p[1]} << 8) | p[2];
+  const uint64_t y = (uint64_t{p[3]} << 16) | (uint64_t{p[4]} << 8) | p[5];
+  inside_ += x * x + y * y <= kCircle;
+}
+
+void ByteStatisticsAccumulator::append(const ByteStatisticsAccumulator& later) {
+  if (later.total_ == 0) return;
+  for (size_t i = 0; i < counts_.size(); ++i) counts_[i] += later.counts_[i];
+  std::copy(later.monte_, later.monte_ + later.monte_fill_, monte_);
+  monte_fill_ = later.monte_fill_;
+  points_ += later.points_;
+  inside_ += later.inside_;
+  if (total_ == 0) first_ = later.first_;
+  else sum_products_ += uint64_t{last_} * later.first_;
+  sum_products_ += later.sum_products_;
+  sum_ += later.sum_;
+  sum_squares_ += later.sum_squares_;
+  last_ = later.last_;
+  total_ += later.total_;
 }
 
 ByteStatistics ByteStatisticsAccumulator::result() const {

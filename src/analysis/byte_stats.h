@@ -33,8 +33,17 @@ class ByteStatisticsAccumulator {
  public:
   void add(const uint8_t* data, size_t length);
   ByteStatistics result() const;
+  // Bytes of an unfinished Monte Carlo point (0 to 5).
+  unsigned pending_point_bytes() const { return monte_fill_; }
+  // Adds `later`, the accumulator of the bytes that follow this one's, as if
+  // they had been added here. This one must hold no unfinished point, so
+  // that the pieces of a stream counted apart (on several threads) start at
+  // a multiple of six bytes.
+  void append(const ByteStatisticsAccumulator& later);
 
  private:
+  void add_counts(const uint8_t* data, size_t length);
+  void add_point(const uint8_t p[6]);
   std::array<uint64_t, 256> counts_{};
   uint64_t total_ = 0;
   // Monte Carlo: six bytes make one point (x, y) of 24-bit coordinates.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace analysis {
@@ -46,8 +47,9 @@ struct Split {
   double* im;
 };
 
-inline void twiddle(double& re, double& im, double wr, double wi) {
-  const double r = re * wr - im * wi;
+template <typename T>
+inline void twiddle(T& re, T& im, double wr, double wi) {
+  const T r = re * wr - im * wi;
   im = re * wi + im * wr;
   re = r;
 }
@@ -132,6 +134,43 @@ struct Butterfly<5> {
   }
 };
 
+// The pass where s > 1 on points of type T (a double, or Lanes of
+// several sequences side by side): the inner loop runs over q.
+template <typename T>
+inline void load_point(T* v, const double* p) { std::memcpy(v, p, sizeof *v); }
+template <typename T>
+inline void store_point(double* p, const T* v) { std::memcpy(p, v, sizeof *v); }
+
+template <int P, typename T>
+void pass_strided(size_t m, size_t s, const double* twr, const double* twi, Split x, Split y) {
+  constexpr size_t W = sizeof(T) / sizeof(double);
+  const double* __restrict xr = x.re;
+  const double* __restrict xi = x.im;
+  double* __restrict yr = y.re;
+  double* __restrict yi = y.im;
+  for (size_t i = 0; i < m; ++i) {
+    double wr[P], wi[P];
+    for (int u = 1; u < P; ++u) {
+      wr[u] = twr[(u - 1) * m + i];
+      wi[u] = twi[(u - 1) * m + i];
+    }
+    const size_t in = s * i, out = s * P * i, stride = s * m;
+    for (size_t q = 0; q < s; ++q) {
+      T ar[P], ai[P], orr[P], oi[P];
+      for (int r = 0; r < P; ++r) {
+        load_point(&ar[r], xr + (in + q + r * stride) * W);
+        load_point(&ai[r], xi + (in + q + r * stride) * W);
+      }
+      Butterfly<P>::run(ar, ai, orr, oi);
+      for (int u = 1; u < P; ++u) twiddle(orr[u], oi[u], wr[u], wi[u]);
+      for (int u = 0; u < P; ++u) {
+        store_point(yr + (out + q + u * s) * W, &orr[u]);
+        store_point(yi + (out + q + u * s) * W, &oi[u]);
+      }
+    }
+  }
+}
+
 template <int P>
 void pass(size_t m, size_t s, const double* twr, const double* twi, Split x, Split y) {
   const double* __restrict xr = x.re;
@@ -154,64 +193,16 @@ void pass(size_t m, size_t s, const double* twr, const double* twi, Split x, Spl
     }
     return;
   }
-  for (size_t i = 0; i < m; ++i) {
-    double wr[P], wi[P];
-    for (int u = 1; u < P; ++u) {
-      wr[u] = twr[(u - 1) * m + i];
-      wi[u] = twi[(u - 1) * m + i];
-    }
-    const size_t in = s * i, out = s * P * i, stride = s * m;
-    for (size_t q = 0; q < s; ++q) {
-      double ar[P], ai[P], orr[P], oi[P];
-      for (int r = 0; r < P; ++r) {
-        ar[r] = xr[in + q + r * stride];
-        ai[r] = xi[in + q + r * stride];
-      }
-      Butterfly<P>::run(ar, ai, orr, oi);
-      for (int u = 1; u < P; ++u) twiddle(orr[u], oi[u], wr[u], wi[u]);
-      for (int u = 0; u < P; ++u) {
-        yr[out + q + u * s] = orr[u];
-        yi[out + q + u * s] = oi[u];
-      }
-    }
-  }
+  pass_strided<P, double>(m, s, twr, twi, x, y);
 }
 
 // The same pass on kLanes sequences at once, point j of lane b at j kLanes + b:
 // the lanes are the vector lanes.
 typedef double Lanes __attribute__((vector_size(FftPlan::kLanes * sizeof(double))));
 
-inline void load_lanes(Lanes* v, const double* p) { std::memcpy(v, p, sizeof *v); }
-inline void store_lanes(double* p, const Lanes* v) { std::memcpy(p, v, sizeof *v); }
-
 template <int P>
 void pass_lanes(size_t m, size_t s, const double* twr, const double* twi, Split x, Split y) {
-  constexpr size_t L = FftPlan::kLanes;
-  for (size_t i = 0; i < m; ++i) {
-    double wr[P], wi[P];
-    for (int u = 1; u < P; ++u) {
-      wr[u] = twr[(u - 1) * m + i];
-      wi[u] = twi[(u - 1) * m + i];
-    }
-    const size_t in = s * i, out = s * P * i, stride = s * m;
-    for (size_t q = 0; q < s; ++q) {
-      Lanes ar[P], ai[P], orr[P], oi[P];
-      for (int r = 0; r < P; ++r) {
-        load_lanes(&ar[r], x.re + (in + q + r * stride) * L);
-        load_lanes(&ai[r], x.im + (in + q + r * stride) * L);
-      }
-      Butterfly<P>::run(ar, ai, orr, oi);
-      for (int u = 1; u < P; ++u) {
-        const Lanes r = orr[u] * wr[u] - oi[u] * wi[u];
-        oi[u] = orr[u] * wi[u] + oi[u] * wr[u];
-        orr[u] = r;
-      }
-      for (int u = 0; u < P; ++u) {
-        store_lanes(y.re + (out + q + u * s) * L, &orr[u]);
-        store_lanes(y.im + (out + q + u * s) * L, &oi[u]);
-      }
-    }
-  }
+  pass_strided<P, Lanes>(m, s, twr, twi, x, y);
 }
 
 // Any other radix: a direct sum of P terms.
@@ -264,14 +255,22 @@ FftPlan::FftPlan(size_t n, bool allow_four_step) : n_(n) {
     n2_ = n2;
     first_.reset(new FftPlan(n1_, false));
     second_.reset(new FftPlan(n2_, false));
-    four_step_re_.resize(n);
-    four_step_im_.resize(n);
+    auto angle = [n](size_t e) { return -2.0 * M_PI * static_cast<double>(e) / static_cast<double>(n); };
+    lane_re_.resize(n1_ * kLanes);
+    lane_im_.resize(n1_ * kLanes);
     for (size_t k1 = 0; k1 < n1_; ++k1) {
-      for (size_t j2 = 0; j2 < n2_; ++j2) {
-        const double angle = -2.0 * M_PI * static_cast<double>((j2 * k1) % n) / static_cast<double>(n);
-        four_step_re_[k1 * n2_ + j2] = std::cos(angle);
-        four_step_im_[k1 * n2_ + j2] = std::sin(angle);
+      for (size_t b = 0; b < kLanes; ++b) {
+        lane_re_[k1 * kLanes + b] = std::cos(angle((b * k1) % n));
+        lane_im_[k1 * kLanes + b] = std::sin(angle((b * k1) % n));
       }
+    }
+    for (size_t e = 0; e < n; e += kRootLow) {
+      high_re_.push_back(std::cos(angle(e)));
+      high_im_.push_back(std::sin(angle(e)));
+    }
+    for (size_t e = 0; e < kRootLow; ++e) {
+      low_re_.push_back(std::cos(angle(e)));
+      low_im_.push_back(std::sin(angle(e)));
     }
   }
   size_t len = n, s = 1;
@@ -303,98 +302,137 @@ FftPlan::FftPlan(size_t n, bool allow_four_step) : n_(n) {
   }
 }
 
-void FftPlan::forward_lanes(double* re, double* im, double* scratch_re, double* scratch_im) const {
+template <typename RunPass>
+void FftPlan::run_passes(double* re, double* im, double* scratch_re, double* scratch_im, size_t width,
+                         RunPass run) const {
   Split x{re, im}, y{scratch_re, scratch_im};
   for (const Pass& ps : passes_) {
     const double* twr = twiddle_re_.data() + ps.twiddles;
     const double* twi = twiddle_im_.data() + ps.twiddles;
+    const double* rr = root_re_.data() + ps.roots;
+    const double* ri = root_im_.data() + ps.roots;
     switch (ps.p) {
-      case 2: pass_lanes<2>(ps.m, ps.s, twr, twi, x, y); break;
-      case 3: pass_lanes<3>(ps.m, ps.s, twr, twi, x, y); break;
-      case 4: pass_lanes<4>(ps.m, ps.s, twr, twi, x, y); break;
-      case 5: pass_lanes<5>(ps.m, ps.s, twr, twi, x, y); break;
-      default: {
-        // Lane by lane through the direct sums.
-        std::vector<double> a(4 * n_);
-        for (size_t b = 0; b < kLanes; ++b) {
-          for (size_t j = 0; j < n_; ++j) {
-            a[j] = x.re[j * kLanes + b];
-            a[n_ + j] = x.im[j * kLanes + b];
-          }
-          pass_direct(ps.p, ps.m, ps.s, twr, twi, root_re_.data() + ps.roots, root_im_.data() + ps.roots,
-                      Split{a.data(), a.data() + n_}, Split{a.data() + 2 * n_, a.data() + 3 * n_});
-          for (size_t j = 0; j < n_; ++j) {
-            y.re[j * kLanes + b] = a[2 * n_ + j];
-            y.im[j * kLanes + b] = a[3 * n_ + j];
-          }
-        }
-      }
+      case 2: run(std::integral_constant<int, 2>(), ps, twr, twi, rr, ri, x, y); break;
+      case 3: run(std::integral_constant<int, 3>(), ps, twr, twi, rr, ri, x, y); break;
+      case 4: run(std::integral_constant<int, 4>(), ps, twr, twi, rr, ri, x, y); break;
+      case 5: run(std::integral_constant<int, 5>(), ps, twr, twi, rr, ri, x, y); break;
+      default: run(std::integral_constant<int, 0>(), ps, twr, twi, rr, ri, x, y);
     }
     std::swap(x, y);
   }
   if (x.re != re) {
-    std::memcpy(re, x.re, n_ * kLanes * sizeof(double));
-    std::memcpy(im, x.im, n_ * kLanes * sizeof(double));
+    std::memcpy(re, x.re, n_ * width * sizeof(double));
+    std::memcpy(im, x.im, n_ * width * sizeof(double));
+  }
+}
+
+void FftPlan::forward_lanes(double* re, double* im, double* scratch_re, double* scratch_im) const {
+  run_passes(re, im, scratch_re, scratch_im, kLanes,
+             [this](auto radix, const Pass& ps, const double* twr, const double* twi, const double* rr,
+                    const double* ri, Split x, Split y) {
+               constexpr int P = decltype(radix)::value;
+               if constexpr (P != 0) {
+                 pass_lanes<P>(ps.m, ps.s, twr, twi, x, y);
+               } else {
+                 // Lane by lane through the direct sums.
+                 std::vector<double> a(4 * n_);
+                 for (size_t b = 0; b < kLanes; ++b) {
+                   for (size_t j = 0; j < n_; ++j) {
+                     a[j] = x.re[j * kLanes + b];
+                     a[n_ + j] = x.im[j * kLanes + b];
+                   }
+                   pass_direct(ps.p, ps.m, ps.s, twr, twi, rr, ri, Split{a.data(), a.data() + n_},
+                               Split{a.data() + 2 * n_, a.data() + 3 * n_});
+                   for (size_t j = 0; j < n_; ++j) {
+                     y.re[j * kLanes + b] = a[2 * n_ + j];
+                     y.im[j * kLanes + b] = a[3 * n_ + j];
+                   }
+                 }
+               }
+             });
+}
+
+void FftPlan::root(size_t e, double* re, double* im) const {
+  const size_t h = e / kRootLow, l = e % kRootLow;
+  *re = high_re_[h] * low_re_[l] - high_im_[h] * low_im_[l];
+  *im = high_re_[h] * low_im_[l] + high_im_[h] * low_re_[l];
+}
+
+template <typename Load>
+void FftPlan::four_step_columns(Load load, double* t_re, double* t_im, double* buffer) const {
+  constexpr size_t L = kLanes;
+  const size_t n1 = n1_, n2 = n2_;
+  const size_t longest = std::max(n1, n2);
+  double *br = buffer, *bi = br + L * longest, *sr = bi + L * longest, *si = sr + L * longest;
+  for (size_t j2 = 0; j2 < n2; j2 += L) {
+    const size_t lanes = std::min(L, n2 - j2);
+    load(j2, lanes, br, bi);
+    first_->forward_lanes(br, bi, sr, si);
+    // W_n^((j2 + b) k1) = W_n^(j2 k1) W_n^(b k1), e = j2 k1 mod n.
+    size_t e = 0;
+    for (size_t k1 = 0; k1 < n1; ++k1) {
+      double cr, ci;
+      root(e, &cr, &ci);
+      e += j2;
+      if (e >= n_) e -= n_;
+      const double* lr = lane_re_.data() + k1 * L;
+      const double* li = lane_im_.data() + k1 * L;
+      for (size_t b = 0; b < lanes; ++b) {
+        double vr = br[k1 * L + b], vi = bi[k1 * L + b];
+        twiddle(vr, vi, cr * lr[b] - ci * li[b], cr * li[b] + ci * lr[b]);
+        t_re[k1 * n2 + j2 + b] = vr;
+        t_im[k1 * n2 + j2 + b] = vi;
+      }
+    }
+  }
+}
+
+void FftPlan::gather_rows(const double* t_re, const double* t_im, const size_t* rows, double* br, double* bi) const {
+  constexpr size_t L = kLanes;
+  const double* rr[L];
+  const double* ri[L];
+  for (size_t b = 0; b < L; ++b) {
+    rr[b] = t_re + rows[b] * n2_;
+    ri[b] = t_im + rows[b] * n2_;
+  }
+  // Point by point, each point's lanes written at once.
+  for (size_t j2 = 0; j2 < n2_; ++j2) {
+    for (size_t b = 0; b < L; ++b) {
+      br[j2 * L + b] = rr[b][j2];
+      bi[j2 * L + b] = ri[b][j2];
+    }
   }
 }
 
 void FftPlan::forward_four_step(double* re, double* im, double* t_re, double* t_im) const {
   constexpr size_t L = kLanes;
   const size_t n1 = n1_, n2 = n2_;
-  const size_t longest = std::max(n1, n2);
-  std::vector<double> buffer(4 * L * longest);
-  double *br = buffer.data(), *bi = br + L * longest, *sr = bi + L * longest, *si = sr + L * longest;
-  // Columns j2 .. j2 + 7: x[n2 j1 + j2] over j1, into T[k1][j2] twiddled.
-  for (size_t j2 = 0; j2 < n2; j2 += L) {
-    const size_t lanes = std::min(L, n2 - j2);
-    if (lanes == L) {
-      for (size_t j1 = 0; j1 < n1; ++j1) {
-        std::memcpy(br + j1 * L, re + n2 * j1 + j2, L * sizeof(double));
-        std::memcpy(bi + j1 * L, im + n2 * j1 + j2, L * sizeof(double));
-      }
-    } else {
-      for (size_t j1 = 0; j1 < n1; ++j1) {
-        for (size_t b = 0; b < L; ++b) {
-          br[j1 * L + b] = b < lanes ? re[n2 * j1 + j2 + b] : 0.0;
-          bi[j1 * L + b] = b < lanes ? im[n2 * j1 + j2 + b] : 0.0;
+  std::vector<double> buffer(four_step_buffer());
+  double *br = buffer.data(), *bi = br + L * std::max(n1, n2);
+  // Columns j2 .. j2 + kLanes - 1: x[n2 j1 + j2] over j1, into T[k1][j2] twiddled.
+  four_step_columns(
+      [&](size_t j2, size_t lanes, double* lr, double* li) {
+        for (size_t j1 = 0; j1 < n1; ++j1) {
+          for (size_t b = 0; b < L; ++b) {
+            lr[j1 * L + b] = b < lanes ? re[n2 * j1 + j2 + b] : 0.0;
+            li[j1 * L + b] = b < lanes ? im[n2 * j1 + j2 + b] : 0.0;
+          }
         }
-      }
-    }
-    first_->forward_lanes(br, bi, sr, si);
-    for (size_t k1 = 0; k1 < n1; ++k1) {
-      const double* wr = four_step_re_.data() + k1 * n2 + j2;
-      const double* wi = four_step_im_.data() + k1 * n2 + j2;
-      for (size_t b = 0; b < lanes; ++b) {
-        double vr = br[k1 * L + b], vi = bi[k1 * L + b];
-        twiddle(vr, vi, wr[b], wi[b]);
-        t_re[k1 * n2 + j2 + b] = vr;
-        t_im[k1 * n2 + j2 + b] = vi;
-      }
-    }
-  }
-  // Rows k1 .. k1 + 7 of T over j2, into X[k1 + n1 k2].
+      },
+      t_re, t_im, buffer.data());
+  // Rows k1 .. k1 + kLanes - 1 of T over j2, into X[k1 + n1 k2].
+  double* sr = bi + L * std::max(n1, n2);
+  double* si = sr + L * std::max(n1, n2);
   for (size_t k1 = 0; k1 < n1; k1 += L) {
     const size_t lanes = std::min(L, n1 - k1);
-    for (size_t b = 0; b < L; ++b) {
-      const double* rr = t_re + (k1 + std::min(b, lanes - 1)) * n2;
-      const double* ri = t_im + (k1 + std::min(b, lanes - 1)) * n2;
-      for (size_t j2 = 0; j2 < n2; ++j2) {
-        br[j2 * L + b] = rr[j2];
-        bi[j2 * L + b] = ri[j2];
-      }
-    }
+    size_t rows[L];
+    for (size_t b = 0; b < L; ++b) rows[b] = k1 + std::min(b, lanes - 1);
+    gather_rows(t_re, t_im, rows, br, bi);
     second_->forward_lanes(br, bi, sr, si);
-    if (lanes == L) {
-      for (size_t k2 = 0; k2 < n2; ++k2) {
-        std::memcpy(re + k1 + n1 * k2, br + k2 * L, L * sizeof(double));
-        std::memcpy(im + k1 + n1 * k2, bi + k2 * L, L * sizeof(double));
-      }
-    } else {
-      for (size_t k2 = 0; k2 < n2; ++k2) {
-        for (size_t b = 0; b < lanes; ++b) {
-          re[k1 + b + n1 * k2] = br[k2 * L + b];
-          im[k1 + b + n1 * k2] = bi[k2 * L + b];
-        }
+    for (size_t k2 = 0; k2 < n2; ++k2) {
+      for (size_t b = 0; b < lanes; ++b) {
+        re[k1 + b + n1 * k2] = br[k2 * L + b];
+        im[k1 + b + n1 * k2] = bi[k2 * L + b];
       }
     }
   }
@@ -402,24 +440,16 @@ void FftPlan::forward_four_step(double* re, double* im, double* t_re, double* t_
 
 void FftPlan::forward_split(double* re, double* im, double* scratch_re, double* scratch_im) const {
   if (n1_ != 0) return forward_four_step(re, im, scratch_re, scratch_im);
-  Split x{re, im}, y{scratch_re, scratch_im};
-  for (const Pass& ps : passes_) {
-    const double* twr = twiddle_re_.data() + ps.twiddles;
-    const double* twi = twiddle_im_.data() + ps.twiddles;
-    switch (ps.p) {
-      case 2: pass<2>(ps.m, ps.s, twr, twi, x, y); break;
-      case 3: pass<3>(ps.m, ps.s, twr, twi, x, y); break;
-      case 4: pass<4>(ps.m, ps.s, twr, twi, x, y); break;
-      case 5: pass<5>(ps.m, ps.s, twr, twi, x, y); break;
-      default:
-        pass_direct(ps.p, ps.m, ps.s, twr, twi, root_re_.data() + ps.roots, root_im_.data() + ps.roots, x, y);
-    }
-    std::swap(x, y);
-  }
-  if (x.re != re) {
-    std::memcpy(re, x.re, n_ * sizeof(double));
-    std::memcpy(im, x.im, n_ * sizeof(double));
-  }
+  run_passes(re, im, scratch_re, scratch_im, 1,
+             [](auto radix, const Pass& ps, const double* twr, const double* twi, const double* rr, const double* ri,
+                Split x, Split y) {
+               constexpr int P = decltype(radix)::value;
+               if constexpr (P != 0) {
+                 pass<P>(ps.m, ps.s, twr, twi, x, y);
+               } else {
+                 pass_direct(ps.p, ps.m, ps.s, twr, twi, rr, ri, x, y);
+               }
+             });
 }
 
 void FftPlan::forward(std::complex<double>* data, std::complex<double>* scratch) const {
@@ -441,6 +471,31 @@ RealFftPlan::RealFftPlan(size_t n) : n_(n), half_(n % 2 == 0 ? n / 2 : n), twidd
     twiddle_re_[k] = std::cos(angle);
     twiddle_im_[k] = std::sin(angle);
   }
+  if (n % 2 != 0 || half_.n1_ == 0) return;
+  const size_t n1 = half_.n1_, n2 = half_.n2_;
+  for (size_t r = 1; r < n1 - r; ++r) {
+    row_order_.push_back(r);
+    row_order_.push_back(n1 - r);
+  }
+  pairs_ = row_order_.size() / 2;
+  // The last batch filled up with its first pair again (counted once).
+  const size_t first = row_order_.size() / FftPlan::kLanes * FftPlan::kLanes;
+  while (row_order_.size() % FftPlan::kLanes != 0) row_order_.push_back(row_order_[first + row_order_.size() % 2]);
+  auto angle = [n](size_t e) { return -2.0 * M_PI * static_cast<double>(e) / static_cast<double>(n); };
+  for (size_t r = 0; r < n1; ++r) {
+    row_re_.push_back(std::cos(angle(r)));
+    row_im_.push_back(std::sin(angle(r)));
+  }
+  for (size_t k2 = 0; k2 < n2; ++k2) {
+    column_re_.push_back(std::cos(angle(n1 * k2)));
+    column_im_.push_back(std::sin(angle(n1 * k2)));
+  }
+}
+
+size_t RealFftPlan::work_size() const {
+  const size_t h = n_ / 2;
+  const size_t transforms = (n_ % 2 != 0 ? 4 * n_ : 2 * n_) + 4 + h;  // signs_power and the power
+  return std::max(transforms, row_order_.empty() ? 0 : n_ + half_.four_step_buffer());
 }
 
 namespace {
@@ -513,6 +568,151 @@ void RealFftPlan::signs_power(const uint8_t* bits, double* work, double* power) 
     const double xi = ei + wr[k] * oi + wi[k] * or_;
     power[k] = xr * xr + xi * xi;
   }
+}
+
+namespace {
+
+typedef double Lanes __attribute__((vector_size(FftPlan::kLanes * sizeof(double))));
+typedef int64_t LaneMask __attribute__((vector_size(FftPlan::kLanes * sizeof(int64_t))));
+
+// (Vectors of this width pass through memory or references only: their
+// register form differs between instruction sets.)
+inline void load_lanes(Lanes* v, const double* p) { std::memcpy(v, p, sizeof *v); }
+
+// The same with lanes 2 i and 2 i + 1 exchanged.
+inline void load_swapped(Lanes* v, const double* p) {
+  Lanes w;
+  std::memcpy(&w, p, sizeof w);
+  LaneMask pairs;
+  for (size_t b = 0; b < FftPlan::kLanes; ++b) pairs[b] = static_cast<int64_t>(b ^ 1);
+  *v = __builtin_shuffle(w, pairs);
+}
+
+// |X_k|^2 from Z_k = (ar, ai), Z_(h-k) = (pr, pi) and W_n^k = (wr, wi):
+// E_k = (Z_k + conj Z_(h-k)) / 2, O_k = (Z_k - conj Z_(h-k)) / 2i, X_k = E_k + W_n^k O_k.
+template <typename T>
+inline void real_power(const T& ar, const T& ai, const T& pr, const T& pi, const T& wr, const T& wi, T* power) {
+  const T br = pr, bi = -pi;
+  const T er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+  const T or_ = 0.5 * (ai - bi), oi = -0.5 * (ar - br);
+  const T xr = er + wr * or_ - wi * oi;
+  const T xi = ei + wr * oi + wi * or_;
+  *power = xr * xr + xi * xi;
+}
+
+}  // namespace
+
+size_t RealFftPlan::count_power_below(const uint8_t* bits, double threshold, double* work) const {
+  const size_t h = n_ / 2;
+  if (row_order_.empty()) {
+    double* power = work + (n_ % 2 != 0 ? 4 * n_ : 2 * n_) + 4;
+    signs_power(bits, work, power);
+    size_t below = 0;
+    for (size_t k = 0; k < h; ++k) below += power[k] < threshold;
+    return below;
+  }
+  double *t_re = work, *t_im = work + h, *buffer = work + 2 * h;
+  sign_columns(bits, t_re, t_im, buffer);
+  const size_t longest = FftPlan::kLanes * std::max(half_.n1_, half_.n2_);
+  const RowBuffers rows{buffer, buffer + longest, buffer + 2 * longest, buffer + 3 * longest};
+  return count_paired_rows(t_re, t_im, threshold, rows) + count_single_rows(t_re, t_im, threshold, rows);
+}
+
+void RealFftPlan::sign_columns(const uint8_t* bits, double* t_re, double* t_im, double* buffer) const {
+  constexpr size_t L = FftPlan::kLanes;
+  const size_t n1 = half_.n1_, n2 = half_.n2_;
+  const size_t n = n_;
+  const SignTable& signs = sign_table();
+  auto sign = [bits](size_t j) { return ((bits[j >> 3] >> (7 - (j & 7))) & 1) ? 1.0 : -1.0; };
+  // z_j = x_2j + i x_2j+1 at j = n2 j1 + j2 + b: 16 bits from bit 2 j for a
+  // whole set of lanes.
+  half_.four_step_columns(
+      [&](size_t j2, size_t lanes, double* re, double* im) {
+        for (size_t j1 = 0; j1 < n1; ++j1) {
+          const size_t o = 2 * (n2 * j1 + j2);
+          if (L <= 8 && lanes == L && o + 24 <= n) {
+            // Each byte of the 2 L bits gives four points.
+            const uint8_t* p = bits + (o >> 3);
+            const uint32_t v = ((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]) << (o & 7);
+            for (size_t q = 0; 4 * q < L; ++q) {
+              const uint8_t byte = static_cast<uint8_t>(v >> (16 - 8 * q));
+              const size_t points = std::min<size_t>(4, L - 4 * q);
+              std::memcpy(re + j1 * L + 4 * q, signs.even[byte], points * sizeof(double));
+              std::memcpy(im + j1 * L + 4 * q, signs.odd[byte], points * sizeof(double));
+            }
+          } else {
+            for (size_t b = 0; b < L; ++b) {
+              re[j1 * L + b] = b < lanes ? sign(o + 2 * b) : 0.0;
+              im[j1 * L + b] = b < lanes ? sign(o + 2 * b + 1) : 0.0;
+            }
+          }
+        }
+      },
+      t_re, t_im, buffer);
+}
+
+size_t RealFftPlan::count_paired_rows(const double* t_re, const double* t_im, double threshold,
+                                      const RowBuffers& rb) const {
+  constexpr size_t L = FftPlan::kLanes;
+  const size_t n2 = half_.n2_;
+  // Rows of T over j2 by batches: Z_k at k = k1 + n1 k2, lane b, k2 L + b.
+  double *br = rb.re, *bi = rb.im;
+  const Lanes limit = Lanes{} + threshold;
+  LaneMask count = {};
+  for (size_t batch = 0; batch < row_order_.size(); batch += L) {
+    const size_t* rows = row_order_.data() + batch;
+    half_.gather_rows(t_re, t_im, rows, br, bi);
+    half_.second_->forward_lanes(br, bi, rb.scratch_re, rb.scratch_im);
+    // Row k1's partner row n1 - k1 in the next lane: Z_(h-k) at k2' = n2 - 1 - k2.
+    Lanes row_wr, row_wi;
+    LaneMask counted;
+    for (size_t b = 0; b < L; ++b) {
+      row_wr[b] = row_re_[rows[b]];
+      row_wi[b] = row_im_[rows[b]];
+      counted[b] = (batch + b) / 2 < pairs_ ? -1 : 0;
+    }
+    for (size_t k2 = 0; k2 < n2; ++k2) {
+      Lanes ar, ai, pr, pi, power;
+      load_lanes(&ar, br + k2 * L);
+      load_lanes(&ai, bi + k2 * L);
+      load_swapped(&pr, br + (n2 - 1 - k2) * L);
+      load_swapped(&pi, bi + (n2 - 1 - k2) * L);
+      // W_n^(k1 + n1 k2) = W_n^k1 W_n^(n1 k2).
+      const double cr = column_re_[k2], ci = column_im_[k2];
+      const Lanes wr = row_wr * cr - row_wi * ci, wi = row_wr * ci + row_wi * cr;
+      real_power(ar, ai, pr, pi, wr, wi, &power);
+      count -= (power < limit) & counted;
+    }
+  }
+  size_t below = 0;
+  for (size_t b = 0; b < L; ++b) below += static_cast<size_t>(count[b]);
+  return below;
+}
+
+size_t RealFftPlan::count_single_rows(const double* t_re, const double* t_im, double threshold,
+                                      const RowBuffers& rb) const {
+  constexpr size_t L = FftPlan::kLanes;
+  const size_t n1 = half_.n1_, n2 = half_.n2_;
+  double *br = rb.re, *bi = rb.im;
+  // Rows 0 and n1 / 2 hold their own partners: Z_(h-k) at k2' = n2 - k2 (mod
+  // n2) and n2 - 1 - k2.
+  size_t singles[L] = {};
+  singles[1] = n1 / 2;
+  half_.gather_rows(t_re, t_im, singles, br, bi);
+  half_.second_->forward_lanes(br, bi, rb.scratch_re, rb.scratch_im);
+  size_t below = 0;
+  for (size_t b = 0; b < (n1 % 2 == 0 ? 2 : 1); ++b) {
+    const size_t k1 = singles[b];
+    for (size_t k2 = 0; k2 < n2; ++k2) {
+      const size_t partner = k1 == 0 ? (n2 - k2) % n2 : n2 - 1 - k2;
+      const size_t k = k1 + n1 * k2;
+      double power;
+      real_power(br[k2 * L + b], bi[k2 * L + b], br[partner * L + b], bi[partner * L + b], twiddle_re_[k],
+                 twiddle_im_[k], &power);
+      below += power < threshold;
+    }
+  }
+  return below;
 }
 
 }  // namespace analysis

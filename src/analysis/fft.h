@@ -5,6 +5,7 @@
 // for any other prime factor.
 #pragma once
 
+#include <algorithm>
 #include <complex>
 #include <memory>
 #include <cstddef>
@@ -24,15 +25,33 @@ class FftPlan {
   void forward_split(double* re, double* im, double* scratch_re, double* scratch_im) const;
 
   // Sequences transformed at once by forward_lanes.
-  static constexpr size_t kLanes = 8;
+  static constexpr size_t kLanes = 2;
   // kLanes sequences, point j of sequence b at j kLanes + b, in place.
   void forward_lanes(double* re, double* im, double* scratch_re, double* scratch_im) const;
 
  private:
+  friend class RealFftPlan;
   FftPlan(size_t n, bool allow_four_step);
   // Long transforms as n1 x n2 (both near sqrt n): each step's data stays in
   // the caches, and the lanes run the short transforms side by side.
   void forward_four_step(double* re, double* im, double* t_re, double* t_im) const;
+  // The four-step's first step: for each kLanes columns j2 .. j2 + kLanes - 1,
+  // load(j2, lanes, re, im) puts x[n2 j1 + j2 + b] at j1 kLanes + b of the two
+  // buffers (lanes of them, the others zero); their transforms over j1,
+  // twiddled by W_n^(j2 k1), land in t at k1 n2 + j2. `buffer` holds
+  // four_step_buffer() values.
+  template <typename Load>
+  void four_step_columns(Load load, double* t_re, double* t_im, double* buffer) const;
+  size_t four_step_buffer() const { return 4 * kLanes * std::max(n1_, n2_); }
+  // The passes from re and im, ping-ponging with the scratch arrays (points
+  // of `width` doubles); run(radix, pass, twiddles, roots, x, y) runs one,
+  // radix an integral_constant of 2, 3, 4, 5, or 0 for the direct sums.
+  template <typename RunPass>
+  void run_passes(double* re, double* im, double* scratch_re, double* scratch_im, size_t width, RunPass run) const;
+  // W_n^e for any e < n, as the product of two entries of short tables.
+  void root(size_t e, double* re, double* im) const;
+  // Rows rows[b] (b < kLanes) of the n1 x n2 array t into lane b of the buffers.
+  void gather_rows(const double* t_re, const double* t_im, const size_t* rows, double* re, double* im) const;
 
   struct Pass {
     size_t p, m, s;   // radix, points per stream, streams
@@ -42,9 +61,12 @@ class FftPlan {
   size_t n_;
   std::vector<Pass> passes_;
   std::vector<double> twiddle_re_, twiddle_im_, root_re_, root_im_;
-  size_t n1_ = 0, n2_ = 0;                           // four-step split, 0: none
-  std::unique_ptr<FftPlan> first_, second_;          // lengths n1 and n2
-  std::vector<double> four_step_re_, four_step_im_;  // W_n^(j2 k1) at k1 n2 + j2
+  size_t n1_ = 0, n2_ = 0;                   // four-step split, 0: none
+  std::unique_ptr<FftPlan> first_, second_;  // lengths n1 and n2
+  std::vector<double> lane_re_, lane_im_;    // W_n^(b k1) at k1 kLanes + b
+  // W_n^e = W_n^(e - e mod kRootLow) W_n^(e mod kRootLow): high and low tables.
+  static constexpr size_t kRootLow = 1024;
+  std::vector<double> high_re_, high_im_, low_re_, low_im_;
 };
 
 // Transform of a real sequence: of even length n through one complex
@@ -54,15 +76,40 @@ class RealFftPlan {
   explicit RealFftPlan(size_t n);
   size_t size() const { return n_; }
   // Values of the `work` buffer the transforms want.
-  size_t work_size() const { return (n_ % 2 != 0 ? 4 * n_ : 2 * n_) + 4; }
+  size_t work_size() const;
   // The squared moduli |X_k|^2, k < n / 2, of the transform of x_j = +1 or
   // -1 as bit j of `bits` (most significant bit of each byte first) is 1 or 0.
   void signs_power(const uint8_t* bits, double* work, double* power) const;
+  // How many of those |X_k|^2 are below `threshold`. A long even length
+  // never stores the transform: the first step reads the bits, and the last
+  // counts each pair of rows as they come out (twice less memory traffic).
+  size_t count_power_below(const uint8_t* bits, double threshold, double* work) const;
 
  private:
+  // The steps of count_power_below on the long even lengths: the half
+  // transform's columns from the bits into t_re/t_im, then its rows, pairs of
+  // rows (each beside its partner) and the two rows that are their own
+  // partners, each counting its powers below the threshold.
+  // A batch of rows and the second step's scratch, each kLanes x the longer
+  // side of the half transform.
+  struct RowBuffers {
+    double *re, *im, *scratch_re, *scratch_im;
+  };
+  void sign_columns(const uint8_t* bits, double* t_re, double* t_im, double* buffer) const;
+  size_t count_paired_rows(const double* t_re, const double* t_im, double threshold, const RowBuffers& b) const;
+  size_t count_single_rows(const double* t_re, const double* t_im, double threshold, const RowBuffers& b) const;
+
   size_t n_;
   FftPlan half_;
   std::vector<double> twiddle_re_, twiddle_im_;  // exp(-2 pi i k / n), k < n / 2
+  // The long even lengths: the half transform's rows k1 < n1 by batches of
+  // kLanes, each row beside the one holding the conjugate partners of its
+  // points (k1 and n1 - k1, in lanes 2 i and 2 i + 1); rows 0 and n1 / 2
+  // hold their own partners and go last.
+  std::vector<size_t> row_order_;
+  size_t pairs_ = 0;
+  std::vector<double> row_re_, row_im_;      // W_n^k1, k1 < n1
+  std::vector<double> column_re_, column_im_;  // W_n^(n1 k2), k2 < n2
 };
 
 }  // namespace analysis

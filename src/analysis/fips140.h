@@ -52,10 +52,21 @@ struct FipsCarry {
 // it. Bits are taken most significant first.
 unsigned fips_test_block(const uint8_t block[kFipsBlockBytes], FipsCarry* carry);
 
+// The carry of the block that ends at `end` (its last four bytes before `end`).
+FipsCarry fips_carry_at(const uint8_t* end);
+
 class FipsAccumulator {
  public:
   void add(const uint8_t* data, size_t length);
   const FipsCounts& counts() const { return counts_; }
+
+  // Blocks tested apart (on several threads): the bytes add() still takes
+  // before the stream reaches the start of a block (0 when it is there),
+  // the carry the next block starts from, and the results of the next
+  // `blocks` blocks (fips_test_block of each), with the carry after them.
+  size_t bytes_to_block() const;
+  const FipsCarry& carry() const { return carry_; }
+  void add_tested(const unsigned* failed, size_t blocks, const FipsCarry& after);
 
  private:
   void count(unsigned failed);

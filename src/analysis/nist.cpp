@@ -52,7 +52,7 @@ void run_longest_run(NistWorkspace* w, double* p) { p[0] = nist_longest_run(sequ
 void run_rank(NistWorkspace* w, double* p) { p[0] = nist_rank(sequence(w)); }
 void run_dft(NistWorkspace* w, double* p) {
   NistWorkspace::Buffers& b = w->buffers();
-  p[0] = nist_dft(b.seq, w->plan()->fft(), &b.power, &b.fft);
+  p[0] = nist_dft(b.seq, w->plan()->fft(), &b.fft);
 }
 void run_non_overlapping(NistWorkspace* w, double* p) {
   nist_non_overlapping(sequence(w), kTemplateBits, w->plan()->template_index(), nist_templates().size(),
@@ -62,21 +62,35 @@ void run_overlapping(NistWorkspace* w, double* p) { p[0] = nist_overlapping(sequ
 void run_universal(NistWorkspace* w, double* p) {
   p[0] = nist_universal(sequence(w), w->plan()->log2_table(), NistPlan::kLogTable, &w->buffers().table);
 }
+// The shared walk and pattern counts of the loaded sequence.
+const NistWalk& walk_of(NistWorkspace* w) {
+  NistWorkspace::Buffers& b = w->buffers();
+  if (!b.have_walk) nist_walk(b.seq, &b.walk);
+  b.have_walk = true;
+  return b.walk;
+}
+constexpr unsigned kSharedCountBits = 16;
+static_assert(kApproximateEntropyM + 1 <= kSharedCountBits && kSerialM <= kSharedCountBits, "counts fold down only");
+const std::vector<uint32_t>& counts16_of(NistWorkspace* w) {
+  NistWorkspace::Buffers& b = w->buffers();
+  if (!b.have_counts16) nist_pattern_counts(b.seq, kSharedCountBits, &b.counts16);
+  b.have_counts16 = true;
+  return b.counts16;
+}
+
 void run_approximate_entropy(NistWorkspace* w, double* p) {
-  p[0] = nist_approximate_entropy(sequence(w), kApproximateEntropyM, &w->buffers().counts);
+  std::vector<uint32_t>& counts = w->buffers().counts;
+  nist_fold_counts(counts16_of(w), kApproximateEntropyM + 1, &counts);
+  p[0] = nist_approximate_entropy_of_counts(counts, kApproximateEntropyM, sequence(w).n);
 }
-void run_random_excursions(NistWorkspace* w, double* p) {
-  NistWalk walk;
-  nist_walk(sequence(w), &walk);
-  nist_random_excursions(walk, sequence(w).n, p);
-}
+void run_random_excursions(NistWorkspace* w, double* p) { nist_random_excursions(walk_of(w), sequence(w).n, p); }
 void run_random_excursions_variant(NistWorkspace* w, double* p) {
-  NistWalk walk;
-  nist_walk(sequence(w), &walk);
-  nist_random_excursions_variant(walk, sequence(w).n, p);
+  nist_random_excursions_variant(walk_of(w), sequence(w).n, p);
 }
 void run_serial(NistWorkspace* w, double* p) {
-  nist_serial(sequence(w), kSerialM, &w->buffers().counts, &p[0], &p[1]);
+  std::vector<uint32_t>& counts = w->buffers().counts;
+  nist_fold_counts(counts16_of(w), kSerialM, &counts);
+  nist_serial_of_counts(counts, kSerialM, sequence(w).n, &p[0], &p[1]);
 }
 void run_linear_complexity(NistWorkspace* w, double* p) {
   p[0] = nist_linear_complexity(sequence(w), kLinearComplexityBlock);
@@ -187,6 +201,8 @@ size_t NistWorkspace::bits() const { return plan_->bits(); }
 void nist_load_sequence(const uint8_t* bytes, NistWorkspace* ws) {
   NistWorkspace::Buffers& b = ws->buffers();
   b.seq = nist_load(bytes, ws->bits(), &b.store);
+  b.have_walk = false;
+  b.have_counts16 = false;
 }
 
 void nist_run_all(const uint8_t* bytes, NistWorkspace* ws, double* p) {
@@ -372,8 +388,8 @@ double nist_rank(const uint8_t* bits, size_t n) {
 double nist_dft(const uint8_t* bits, size_t n) {
   std::vector<uint8_t> store;
   const RealFftPlan plan(n);
-  std::vector<double> power, work;
-  return nist_dft(nist_load_bits(bits, n, &store), plan, &power, &work);
+  std::vector<double> work;
+  return nist_dft(nist_load_bits(bits, n, &store), plan, &work);
 }
 
 double nist_non_overlapping_template(const uint8_t* bits, size_t n, const std::string& templ, size_t blocks) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/fft.h"
+#include "analysis/second_level.h"
 
 namespace analysis {
 
@@ -89,34 +90,16 @@ void nist_load_sequence(const uint8_t* bytes, NistWorkspace* ws);
 // NaN where a statistic does not apply.
 void nist_run_all(const uint8_t* bytes, NistWorkspace* ws, double* p_values);
 
-// The second-level assessment of one statistic over many sequences.
-struct NistSummary {
-  std::string test;
-  std::string statistic;
-  size_t sequences = 0;          // sequences run
-  size_t applicable = 0;         // of those, where the statistic applied
-  size_t passed = 0;             // applicable with p-value >= alpha
-  double proportion = 0.0;       // passed / applicable
-  double proportion_min = 0.0;   // acceptable proportions: p_hat -+ 3 sqrt(p_hat (1 - p_hat) / applicable),
-  double proportion_max = 0.0;   // p_hat = 1 - alpha
-  double uniformity_p = 0.0;     // chi-square of the p-values over ten bins (NaN when not judged)
-  // The DFT test only: the proportion passing and the uniformity of its
-  // p-values under the corrected variance (nist_dft_corrected_p), which
-  // judge it; NaN for the other tests.
-  size_t corrected_passed = 0;
-  double corrected_proportion = 0.0;
-  double corrected_uniformity_p = 0.0;
-  bool uniformity_judged = false;  // at least kNistUniformityMinimum applicable sequences
-  unsigned bins[10] = {};        // p-values in [0, 0.1), ..., [0.9, 1]
+// The second-level assessment of one statistic over many sequences, judged
+// as SP 800-22 does: the DFT test by its corrected counts (see
+// nist_dft_corrected_p), every other statistic by its own.
+struct NistSummary : SecondLevel {
   std::string label() const { return nist_label({test, statistic}); }
   double judged_proportion() const {
     return corrected_proportion == corrected_proportion ? corrected_proportion : proportion;
   }
   bool proportion_ok() const {
     return applicable == 0 || (judged_proportion() >= proportion_min && judged_proportion() <= proportion_max);
-  }
-  double judged_uniformity_p() const {
-    return corrected_uniformity_p == corrected_uniformity_p ? corrected_uniformity_p : uniformity_p;
   }
   bool uniformity_ok() const { return !uniformity_judged || judged_uniformity_p() >= kNistUniformityThreshold; }
   bool ok() const { return proportion_ok() && uniformity_ok(); }

@@ -45,6 +45,14 @@ NistBits nist_load(const uint8_t* bytes, size_t n, std::vector<uint8_t>* store);
 // The same from one bit per byte.
 NistBits nist_load_bits(const uint8_t* bits, size_t n, std::vector<uint8_t>* store);
 
+// The random walk of the sequence: its cycles (returns to zero, and the
+// unfinished last one), the cycles by visits (0..4, 5 or more) to each of
+// the states -4..-1, +1..+4, and the visits to each of -9..-1, +1..+9.
+struct NistWalk {
+  uint64_t cycles = 0;
+  uint64_t nu[6][8] = {};
+  uint64_t visits[18] = {};
+};
 class NistPlan {
  public:
   explicit NistPlan(size_t bits);
@@ -66,10 +74,16 @@ class NistPlan {
 struct NistWorkspace::Buffers {
   std::vector<uint8_t> store;   // the loaded sequence (NistBits)
   NistBits seq{nullptr, 0};
-  std::vector<double> power;  // the DFT test's squared moduli
-  std::vector<double> fft;    // its transform's work buffer
+  std::vector<double> fft;    // the DFT test's work buffer
   std::vector<uint32_t> counts;  // pattern counts
   std::vector<int64_t> table;    // the universal test's last positions
+  // What two tests of the sequence share, made by the first that needs it:
+  // the random walk and the counts of the cyclic 16-bit patterns (from
+  // which the shorter ones fold). nist_load_sequence forgets them.
+  NistWalk walk;
+  bool have_walk = false;
+  std::vector<uint32_t> counts16;
+  bool have_counts16 = false;
 };
 
 // The 148 aperiodic templates of nine bits in the suite's order.

@@ -250,24 +250,53 @@ double nist_rank(const NistBits& s) {
   return std::exp(-chi / 2.e0);
 }
 
-double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* power, std::vector<double>* work) {
+double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* work) {
   const size_t n = s.n;
-  const size_t half = n / 2;
-  power->resize(half + 1);
   work->resize(plan.work_size());
-  plan.signs_power(s.bytes, work->data(), power->data());
   // The suite's threshold: sqrt(log(1 / 0.05) n) with the logarithm to ten
   // digits, compared with the squared moduli.
   const double nd = static_cast<double>(n);
   const double upper = std::sqrt(2.995732274 * nd);
-  const double upper2 = upper * upper;
-  size_t below = 0;
-  const double* p = power->data();
-  for (size_t k = 0; k < half; ++k) below += p[k] < upper2;
+  const size_t below = plan.count_power_below(s.bytes, upper * upper, work->data());
   const double n0 = 0.95 * nd / 2.0;
   const double d = (static_cast<double>(below) - n0) / std::sqrt(nd / 4.0 * 0.95 * 0.05);
   return std::erfc(std::fabs(d) / std::sqrt(2.0));
 }
+
+namespace {
+
+// No proper prefix of the m-bit template t equals its suffix of the same length.
+bool aperiodic(unsigned t, unsigned m) {
+  for (unsigned shift = 1; shift < m; ++shift) {
+    if ((t >> shift) == (t & ((1u << (m - shift)) - 1))) return false;
+  }
+  return true;
+}
+
+bool all_aperiodic(unsigned m, const int16_t* index) {
+  for (unsigned w = 0; w < (1u << m); ++w) {
+    if (index[w] >= 0 && !aperiodic(w, m)) return false;
+  }
+  return true;
+}
+
+// counts[v] = how many of the m-bit windows starting at start .. start +
+// positions - 1 equal v (m <= 16); counts has 2^m entries.
+void window_counts(const NistBits& s, size_t start, size_t positions, unsigned m, uint32_t* counts) {
+  std::fill(counts, counts + (size_t{1} << m), 0u);
+  const size_t step = 64 - m + 1;  // windows read from one word
+  size_t j = 0;
+  for (; j + step <= positions; j += step) {
+    const uint64_t w = s.word(start + j);
+    for (size_t r = 0; r < step; ++r) ++counts[(w << r) >> (64 - m)];
+  }
+  if (j < positions) {
+    const uint64_t w = s.word(start + j);
+    for (size_t r = 0; r < positions - j; ++r) ++counts[(w << r) >> (64 - m)];
+  }
+}
+
+}  // namespace
 
 void nist_non_overlapping(const NistBits& s, unsigned m, const int16_t* index, size_t templates, size_t blocks,
                           double* p) {
@@ -279,20 +308,34 @@ void nist_non_overlapping(const NistBits& s, unsigned m, const int16_t* index, s
     return;
   }
   std::vector<uint32_t> counts(templates * blocks, 0);
-  std::vector<size_t> next(templates);
-  for (size_t b = 0; b < blocks; ++b) {
-    std::fill(next.begin(), next.end(), 0);
-    const size_t base = b * big_m;
-    const size_t positions = big_m - m + 1;
-    for (size_t j = 0; j < positions; j += 8) {
-      // Eight windows from one word.
-      const uint64_t w = s.word(base + j);
-      const size_t stop = std::min<size_t>(8, positions - j);
-      for (size_t r = 0; r < stop; ++r) {
-        const int t = index[(w << r) >> (64 - m)];
-        if (t < 0 || j + r < next[static_cast<size_t>(t)]) continue;
-        ++counts[static_cast<size_t>(t) * blocks + b];
-        next[static_cast<size_t>(t)] = j + r + m;
+  const size_t positions = big_m - m + 1;
+  if (all_aperiodic(m, index)) {
+    // An aperiodic template cannot match again within m bits of a match
+    // (that would make a proper prefix of it equal its suffix), so its
+    // non-overlapping matches are all its matches: the counts of the
+    // m-bit windows of each block.
+    std::vector<uint32_t> windows(size_t{1} << m);
+    for (size_t b = 0; b < blocks; ++b) {
+      window_counts(s, b * big_m, positions, m, windows.data());
+      for (size_t w = 0; w < windows.size(); ++w) {
+        if (index[w] >= 0) counts[static_cast<size_t>(index[w]) * blocks + b] = windows[w];
+      }
+    }
+  } else {
+    std::vector<size_t> next(templates);
+    for (size_t b = 0; b < blocks; ++b) {
+      std::fill(next.begin(), next.end(), 0);
+      const size_t base = b * big_m;
+      for (size_t j = 0; j < positions; j += 8) {
+        // Eight windows from one word.
+        const uint64_t w = s.word(base + j);
+        const size_t stop = std::min<size_t>(8, positions - j);
+        for (size_t r = 0; r < stop; ++r) {
+          const int t = index[(w << r) >> (64 - m)];
+          if (t < 0 || j + r < next[static_cast<size_t>(t)]) continue;
+          ++counts[static_cast<size_t>(t) * blocks + b];
+          next[static_cast<size_t>(t)] = j + r + m;
+        }
       }
     }
   }
@@ -407,36 +450,53 @@ void fold(const std::vector<uint32_t>& from, std::vector<uint32_t>* to) {
 }  // namespace
 
 double nist_approximate_entropy(const NistBits& s, unsigned m, std::vector<uint32_t>* counts) {
-  std::vector<uint32_t> smaller;
   nist_pattern_counts(s, m + 1, counts);
-  const double phi1 = ap_en_phi(*counts, s.n);
+  return nist_approximate_entropy_of_counts(*counts, m, s.n);
+}
+
+double nist_approximate_entropy_of_counts(const std::vector<uint32_t>& counts, unsigned m, size_t n) {
+  std::vector<uint32_t> smaller;
+  const double phi1 = ap_en_phi(counts, n);
   double phi0 = 0.0;
   if (m > 0) {
-    fold(*counts, &smaller);
-    phi0 = ap_en_phi(smaller, s.n);
+    fold(counts, &smaller);
+    phi0 = ap_en_phi(smaller, n);
   }
   const double ap_en = phi0 - phi1;
-  const double chi = 2.0 * static_cast<double>(s.n) * (std::log(2) - ap_en);
+  const double chi = 2.0 * static_cast<double>(n) * (std::log(2) - ap_en);
   return igamc(std::pow(2, static_cast<int>(m) - 1), chi / 2.0);
 }
 
 void nist_serial(const NistBits& s, unsigned m, std::vector<uint32_t>* counts, double* p1, double* p2) {
-  std::vector<uint32_t> c1, c2;
   nist_pattern_counts(s, m, counts);
-  const double psim0 = psi_squared(*counts, m, s.n);
+  nist_serial_of_counts(*counts, m, s.n, p1, p2);
+}
+
+void nist_serial_of_counts(const std::vector<uint32_t>& counts, unsigned m, size_t n, double* p1, double* p2) {
+  std::vector<uint32_t> c1, c2;
+  const double psim0 = psi_squared(counts, m, n);
   double psim1 = 0.0, psim2 = 0.0;
   if (m >= 2) {
-    fold(*counts, &c1);
-    psim1 = psi_squared(c1, m - 1, s.n);
+    fold(counts, &c1);
+    psim1 = psi_squared(c1, m - 1, n);
   }
   if (m >= 3) {
     fold(c1, &c2);
-    psim2 = psi_squared(c2, m - 2, s.n);
+    psim2 = psi_squared(c2, m - 2, n);
   }
   const double del1 = psim0 - psim1;
   const double del2 = psim0 - 2.0 * psim1 + psim2;
   *p1 = igamc(std::pow(2, static_cast<int>(m) - 1) / 2, del1 / 2.0);
   *p2 = igamc(std::pow(2, static_cast<int>(m) - 2) / 2, del2 / 2.0);
+}
+
+void nist_fold_counts(const std::vector<uint32_t>& from, unsigned m, std::vector<uint32_t>* to) {
+  *to = from;
+  while (to->size() > (size_t{1} << m)) {
+    std::vector<uint32_t> half;
+    fold(*to, &half);
+    to->swap(half);
+  }
 }
 
 unsigned nist_berlekamp_massey(const NistBits& s, size_t start, size_t n) {
@@ -512,53 +572,119 @@ void transpose64(uint64_t a[64]) {
 
 }  // namespace
 
+namespace {
+
+// kLcWords words of 64 blocks each: the blocks the Berlekamp-Massey
+// algorithm runs on at once, one per bit.
+constexpr size_t kLcWords = 2;
+typedef uint64_t LcLanes __attribute__((vector_size(kLcWords * sizeof(uint64_t))));
+
+inline bool any(LcLanes v) {
+  uint64_t x = 0;
+  for (size_t w = 0; w < kLcWords; ++w) x |= v[w];
+  return x != 0;
+}
+
+// q = N - 2 L of every block, bit-sliced in two's complement (plane k bit k
+// of every block's q, the last plane the sign): |q| <= M + 2 < 2^13.
+constexpr unsigned kLcPlanes = 14;
+
+// The smallest q of all blocks.
+int lc_min(const LcLanes planes[kLcPlanes]) {
+  LcLanes candidates = ~LcLanes{};
+  int value = 0;
+  const LcLanes negative = candidates & planes[kLcPlanes - 1];
+  if (any(negative)) {
+    candidates = negative;
+    value = -(1 << (kLcPlanes - 1));
+  }
+  for (int k = kLcPlanes - 2; k >= 0; --k) {
+    const LcLanes zero = candidates & ~planes[k];
+    if (any(zero)) {
+      candidates = zero;
+    } else {
+      value += 1 << k;
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
 void nist_linear_complexities(const NistBits& s, size_t block, size_t blocks, unsigned* out) {
-  // The Berlekamp-Massey algorithm on 64 blocks at once, one block per bit
-  // of a word (block g0 + b in bit 63 - b). C(x) and B(x) differ per block,
-  // and so does the shift of B in the update C += x^(N - m) B; holding B as
-  // G[a] = B[a + m] (a = i - N) makes the update G[i - N] the same for every
-  // block: a block whose length grows sets G[i - N] to its old C[i].
+  // The Berlekamp-Massey algorithm on 64 kLcWords blocks at once, one block
+  // per bit (block g0 + 64 w + b in bit 63 - b of word w). C(x) and B(x)
+  // differ per block, and so does the shift of B in the update
+  // C += x^(N - m) B; holding B as G[a] = B[a + m] (a = i - N) makes the
+  // update G[i - N] the same for every block: a block whose length grows
+  // sets G[i - N] to its old C[i]. Each block's length L is kept as
+  // q = N - 2 L: it grows (2 L <= N) where q >= 0 and the discrepancy is 1,
+  // and the next step's q is then N + 1 - 2 (N + 1 - L) = -q - 1 = ~q, else
+  // q + 1. The update of step N and the discrepancy of step N + 1 share one
+  // pass over the coefficients.
+  constexpr size_t kLanes = 64 * kLcWords;
   const size_t m = block;
-  std::vector<uint64_t> r(m + 64), c(m + 2), g(2 * m + 4);
+  std::vector<LcLanes> r(m + 64), c(m + 2), g(2 * m + 4);
   uint64_t rows[64];
-  unsigned l[64];
-  for (size_t g0 = 0; g0 < blocks; g0 += 64) {
-    const size_t lanes = std::min<size_t>(64, blocks - g0);
+  for (size_t g0 = 0; g0 < blocks; g0 += kLanes) {
+    const size_t lanes = std::min(kLanes, blocks - g0);
     // r[m - 1 - N] holds bit N of every block.
-    for (size_t k = 0; k < m; k += 64) {
-      for (size_t b = 0; b < 64; ++b) rows[b] = b < lanes ? s.word((g0 + b) * m + k) : 0;
-      transpose64(rows);
-      for (size_t j = 0; j < 64 && k + j < m; ++j) r[m - 1 - (k + j)] = rows[j];
+    for (size_t w = 0; w < kLcWords; ++w) {
+      for (size_t k = 0; k < m; k += 64) {
+        for (size_t b = 0; b < 64; ++b) rows[b] = 64 * w + b < lanes ? s.word((g0 + 64 * w + b) * m + k) : 0;
+        transpose64(rows);
+        for (size_t j = 0; j < 64 && k + j < m; ++j) r[m - 1 - (k + j)][w] = rows[j];
+      }
     }
-    std::fill(c.begin(), c.end(), 0);
-    std::fill(g.begin(), g.end(), 0);
-    c[0] = ~uint64_t{0};
-    uint64_t* gz = g.data() + m + 1;  // gz[a] = G[a], a from -m - 1
-    gz[1] = ~uint64_t{0};             // m = -1, B = 1
-    std::fill(l, l + 64, 0u);
-    unsigned max_l = 0;
+    std::fill(c.begin(), c.end(), LcLanes{});
+    std::fill(g.begin(), g.end(), LcLanes{});
+    c[0] = ~LcLanes{};
+    LcLanes* gz = g.data() + m + 1;  // gz[a] = G[a], a from -m - 1
+    gz[1] = ~LcLanes{};              // m = -1, B = 1
+    LcLanes q[kLcPlanes] = {};       // N = 0, L = 0
+    size_t max_l = 0;
+    // The discrepancies of step 0: s[0].
+    LcLanes d = r[m - 1];
     for (size_t n = 0; n < m; ++n) {
-      // Discrepancies: sum over i <= L of C[i] s[N - i], s[N - i] = r[m - 1 - N + i].
-      const uint64_t* rn = r.data() + (m - 1 - n);
-      uint64_t d = 0;
-      for (size_t i = 0; i <= max_l; ++i) d ^= c[i] & rn[i];
-      if (d == 0) continue;
-      uint64_t short_lanes = 0;  // 2 L <= N
-      for (unsigned b = 0; b < 64; ++b) short_lanes |= static_cast<uint64_t>(2 * l[b] <= n) << (63 - b);
-      const uint64_t grow = d & short_lanes;
-      for (unsigned b = 0; b < 64; ++b) {
-        if ((grow >> (63 - b)) & 1) l[b] = static_cast<unsigned>(n + 1) - l[b];
+      // Discrepancies of step N + 1: sum over i <= L of C[i] s[N + 1 - i],
+      // s[N + 1 - i] = r[m - 2 - N + i] (none after the last step).
+      const LcLanes* rn = n + 1 < m ? r.data() + (m - 2 - n) : nullptr;
+      LcLanes next = {};
+      const bool changes = any(d);
+      LcLanes grow = {};
+      if (changes) grow = d & ~q[kLcPlanes - 1];
+      // q = grow ? ~q : q + 1.
+      LcLanes carry = ~LcLanes{};
+      for (unsigned k = 0; k < kLcPlanes; ++k) {
+        const LcLanes sum = q[k] ^ carry;
+        carry &= q[k];
+        q[k] = (sum & ~grow) | (~q[k] & grow);
       }
-      for (unsigned b = 0; b < 64; ++b) max_l = std::max(max_l, l[b]);
-      uint64_t* gn = gz - n;  // gn[i] = G[i - N]
-      const uint64_t keep = ~grow;
-      for (size_t i = 0; i <= max_l; ++i) {
-        const uint64_t old = c[i], gi = gn[i];
-        c[i] = old ^ (gi & d);
-        gn[i] = (gi & keep) | (old & grow);
+      if (any(grow)) max_l = static_cast<size_t>((static_cast<int>(n) + 1 - lc_min(q)) / 2);
+      if (changes) {
+        LcLanes* gn = gz - n;  // gn[i] = G[i - N]
+        const LcLanes keep = ~grow;
+        for (size_t i = 0; i <= max_l; ++i) {
+          const LcLanes old = c[i], gi = gn[i];
+          const LcLanes now = old ^ (gi & d);
+          c[i] = now;
+          gn[i] = (gi & keep) | (old & grow);
+          if (rn != nullptr) next ^= now & rn[i];
+        }
+      } else if (rn != nullptr) {
+        for (size_t i = 0; i <= max_l; ++i) next ^= c[i] & rn[i];
       }
+      d = next;
     }
-    for (size_t b = 0; b < lanes; ++b) out[g0 + b] = l[b];
+    // L = (M - q) / 2.
+    for (size_t b = 0; b < lanes; ++b) {
+      const size_t w = b / 64;
+      const unsigned bit = 63 - static_cast<unsigned>(b % 64);
+      int value = 0;
+      for (unsigned k = 0; k < kLcPlanes; ++k) value |= static_cast<int>((q[k][w] >> bit) & 1) << k;
+      if (value >= 1 << (kLcPlanes - 1)) value -= 1 << kLcPlanes;
+      out[g0 + b] = static_cast<unsigned>((static_cast<int>(m) - value) / 2);
+    }
   }
 }
 

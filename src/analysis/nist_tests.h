@@ -21,7 +21,7 @@ void nist_cumulative_sums(const NistBits& s, double* forward, double* reverse);
 double nist_runs(const NistBits& s);
 double nist_longest_run(const NistBits& s);
 double nist_rank(const NistBits& s);
-double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* power, std::vector<double>* work);
+double nist_dft(const NistBits& s, const RealFftPlan& plan, std::vector<double>* work);
 // Templates of m bits: index[w] is the template number of the m-bit value w,
 // or -1; p gets one p-value per template, over `blocks` blocks.
 void nist_non_overlapping(const NistBits& s, unsigned m, const int16_t* index, size_t templates, size_t blocks,
@@ -32,6 +32,12 @@ double nist_universal(const NistBits& s, const double* log2_table, size_t log2_s
 void nist_pattern_counts(const NistBits& s, unsigned m, std::vector<uint32_t>* counts);
 double nist_approximate_entropy(const NistBits& s, unsigned m, std::vector<uint32_t>* counts);
 void nist_serial(const NistBits& s, unsigned m, std::vector<uint32_t>* counts, double* p1, double* p2);
+// The same from the counts of the (m + 1)-bit patterns (approximate
+// entropy) and of the m-bit ones (serial) of a sequence of n bits.
+double nist_approximate_entropy_of_counts(const std::vector<uint32_t>& counts, unsigned m, size_t n);
+void nist_serial_of_counts(const std::vector<uint32_t>& counts, unsigned m, size_t n, double* p1, double* p2);
+// Counts of the m-bit patterns from those of longer ones (cyclic).
+void nist_fold_counts(const std::vector<uint32_t>& from, unsigned m, std::vector<uint32_t>* to);
 // Linear complexity of bits start .. start + n - 1 (n <= 4096).
 unsigned nist_berlekamp_massey(const NistBits& s, size_t start, size_t n);
 // The linear complexities of `blocks` consecutive blocks of `block` bits.
@@ -39,14 +45,6 @@ void nist_linear_complexities(const NistBits& s, size_t block, size_t blocks, un
 double nist_linear_complexity_counts(const uint64_t counts[7]);
 double nist_linear_complexity(const NistBits& s, size_t block);
 
-// The random walk of the sequence: its cycles (returns to zero, and the
-// unfinished last one), the cycles by visits (0..4, 5 or more) to each of
-// the states -4..-1, +1..+4, and the visits to each of -9..-1, +1..+9.
-struct NistWalk {
-  uint64_t cycles = 0;
-  uint64_t nu[6][8] = {};
-  uint64_t visits[18] = {};
-};
 void nist_walk(const NistBits& s, NistWalk* walk);
 void nist_random_excursions(const NistWalk& walk, size_t n, double p[8]);
 void nist_random_excursions_variant(const NistWalk& walk, size_t n, double p[18]);

@@ -2,6 +2,7 @@
 #include "analysis/report_html.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -147,6 +148,22 @@ std::string matrix_json(const SacMatrix& m) {
   return j + "]}";
 }
 
+// The four matrices of an avalanche report in their order: the JSON key, the
+// title in the verdict and the report, and the report's section id.
+struct NamedMatrix {
+  const char* key;
+  const char* title;
+  const char* id;
+  const SacMatrix* m;
+};
+
+std::array<NamedMatrix, 4> named_matrices(const AvalancheReport& r) {
+  return {{{"plaintext", "plaintext bits", "plaintext-matrix", &r.plaintext},
+           {"key", "key bits", "key-matrix", &r.key},
+           {"aes_plaintext", "AES-128 plaintext bits", "aes-plaintext-matrix", &r.aes_plaintext},
+           {"aes_key", "AES-128 key bits", "aes-key-matrix", &r.aes_key}}};
+}
+
 }  // namespace
 
 bool avalanche_passed(const AvalancheReport& r) {
@@ -167,29 +184,18 @@ std::string avalanche_json(const AvalancheReport& r) {
   j += std::string("  \"passed\": ") + (avalanche_passed(r) ? "true" : "false") + ",\n";
   j += "  \"verdict\": \"" + avalanche_verdict(r) + "\",\n";
   j += "  \"matrices\": {\n";
-  const struct {
-    const char* name;
-    const SacMatrix* m;
-  } matrices[] = {{"plaintext", &r.plaintext}, {"key", &r.key}, {"aes_plaintext", &r.aes_plaintext},
-                  {"aes_key", &r.aes_key}};
-  for (size_t i = 0; i < 4; ++i) {
-    j += std::string("    \"") + matrices[i].name + "\": " + matrix_json(*matrices[i].m) + (i < 3 ? ",\n" : "\n");
+  const std::array<NamedMatrix, 4> matrices = named_matrices(r);
+  for (size_t i = 0; i < matrices.size(); ++i) {
+    j += std::string("    \"") + matrices[i].key + "\": " + matrix_json(*matrices[i].m) + (i < 3 ? ",\n" : "\n");
   }
   return j + "  }\n}\n";
 }
 
 std::string avalanche_verdict(const AvalancheReport& r) {
-  const struct {
-    const char* name;
-    const SacMatrix* m;
-  } matrices[] = {{"plaintext bits", &r.plaintext},
-                  {"key bits", &r.key},
-                  {"AES-128 plaintext bits", &r.aes_plaintext},
-                  {"AES-128 key bits", &r.aes_key}};
   std::string failed;
-  for (const auto& x : matrices) {
+  for (const NamedMatrix& x : named_matrices(r)) {
     if (x.m->chi_square_p < kAvalancheAlpha)
-      failed += format("%s %s (chi-square p %.2g)", failed.empty() ? "" : ",", x.name, x.m->chi_square_p);
+      failed += format("%s %s (chi-square p %.2g)", failed.empty() ? "" : ",", x.title, x.m->chi_square_p);
   }
   if (failed.empty()) return format("Verdict: all four matrices pass (chi-square p at least %g)", kAvalancheAlpha);
   return "Verdict: outside the acceptance range:" + failed;
@@ -204,24 +210,17 @@ std::string avalanche_report_html(const AvalancheReport& r) {
               static_cast<unsigned long long>(r.options.seed));
   h += "<table>\n<tr><th class=\"l\">matrix</th><th>max |p-0.5|</th><th>chi-square</th><th>p</th>"
        "<th>mean bits changed</th></tr>\n";
-  const struct {
-    const char* name;
-    const SacMatrix* m;
-  } rows[] = {{"plaintext bits", &r.plaintext},
-              {"key bits", &r.key},
-              {"AES-128 plaintext bits", &r.aes_plaintext},
-              {"AES-128 key bits", &r.aes_key}};
-  for (const auto& x : rows) {
-    h += format("<tr><td class=\"l\">%s</td><td>%.4f</td><td>%.1f</td><td>%.4f</td><td>%.3f</td></tr>\n", x.name,
+  const std::array<NamedMatrix, 4> rows = named_matrices(r);
+  for (const NamedMatrix& x : rows) {
+    h += format("<tr><td class=\"l\">%s</td><td>%.4f</td><td>%.1f</td><td>%.4f</td><td>%.3f</td></tr>\n", x.title,
                 x.m->max_deviation, x.m->chi_square, x.m->chi_square_p, x.m->mean_changed);
   }
   h += "</table>\n</section>\n";
   const double span = avalanche_colour_span(r);
-  const char* ids[] = {"plaintext-matrix", "key-matrix", "aes-plaintext-matrix", "aes-key-matrix"};
   h += "<div class=\"grid\">\n";
-  for (int k = 0; k < 4; ++k) {
-    h += std::string("<section id=\"") + ids[k] + "\">\n<h2>" + rows[k].name + "</h2>\n" +
-         svg_sac_heatmap(*rows[k].m, span) + "</section>\n";
+  for (const NamedMatrix& x : rows) {
+    h += std::string("<section id=\"") + x.id + "\">\n<h2>" + x.title + "</h2>\n" + svg_sac_heatmap(*x.m, span) +
+         "</section>\n";
   }
   h += "</div>\n";
   h += "<p class=\"verdict\">" + xml_escape(avalanche_verdict(r)) + "</p>\n";

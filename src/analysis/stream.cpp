@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <omp.h>
@@ -16,6 +17,14 @@
 namespace analysis {
 
 namespace {
+
+// Pieces of the byte statistics (whole Monte Carlo points) and of the FIPS
+// tests that a thread takes at once: about a millisecond each.
+constexpr size_t kBytePiece = 6 << 16;
+constexpr size_t kFipsPieceBlocks = 32;
+// Sequences of a batch per thread: at the end of each batch the threads
+// wait for the slowest (up to one sequence each, an eighth of the batch).
+constexpr size_t kSequencesPerThread = 8;
 
 // The streaming state of one analysis: everything but the NIST sequences
 // accumulates byte by byte; each whole sequence is tested on its own.
@@ -31,30 +40,69 @@ class Analyser {
     p_values_.resize(statistics_);
   }
 
-  size_t batch_bytes() const { return sequence_bytes_ * threads_ * 2; }
+  size_t batch_bytes() const { return sequence_bytes_ * threads_ * kSequencesPerThread; }
 
-  // Bytes of one batch; every batch but the last is a whole number of sequences.
-  void add(const uint8_t* data, size_t length) {
+  // Bytes of one batch; every batch but the last is a whole number of
+  // sequences. `meanwhile`, when set, runs on one of the team's threads
+  // beside the batch's work (the read of the next batch).
+  void add(const uint8_t* data, size_t length, const std::function<void()>& meanwhile = nullptr) {
     const size_t sequences = length / sequence_bytes_;
     const size_t k_all = statistics_;
     std::vector<double> p(sequences * k_all);
-    // One team: a thread first adds the bytes to the byte statistics and
-    // FIPS tests, then joins the others on the NIST sequences, one at a time
-    // each, in the workspace of its thread.
+    // The byte statistics and the FIPS tests in pieces too: the few bytes
+    // up to a Monte Carlo point and a FIPS block here, then pieces of whole
+    // points and whole blocks, counted apart and added in order after.
+    const size_t byte_head = std::min<size_t>((6 - bytes_.pending_point_bytes()) % 6, length);
+    bytes_.add(data, byte_head);
+    const size_t fips_head = std::min(fips_.bytes_to_block(), length);
+    fips_.add(data, fips_head);
+    const uint8_t* byte_data = data + byte_head;
+    const size_t byte_length = length - byte_head;
+    const size_t byte_pieces = (byte_length + kBytePiece - 1) / kBytePiece;
+    std::vector<ByteStatisticsAccumulator> byte_parts(byte_pieces);
+    const uint8_t* fips_data = data + fips_head;
+    const size_t fips_blocks = (length - fips_head) / kFipsBlockBytes;
+    const size_t fips_pieces = (fips_blocks + kFipsPieceBlocks - 1) / kFipsPieceBlocks;
+    std::vector<unsigned> fips_failed(fips_blocks);
+    const FipsCarry fips_start = fips_.carry();
+    // One team: `meanwhile`, the NIST sequences (the longest work) one at a
+    // time each in the workspace of its thread, then the pieces.
+    const size_t first_item = meanwhile ? 1 : 0;
+    const size_t items = first_item + sequences + byte_pieces + fips_pieces;
 #pragma omp parallel num_threads(threads_)
     {
-#pragma omp single nowait
-      {
-        bytes_.add(data, length);
-        fips_.add(data, length);
-      }
       NistWorkspace* workspace = workspaces_[static_cast<size_t>(omp_get_thread_num())].get();
 #pragma omp for schedule(dynamic, 1)
-      for (int64_t i = 0; i < static_cast<int64_t>(sequences); ++i) {
-        const size_t at = static_cast<size_t>(i);
-        nist_run_all(data + at * sequence_bytes_, workspace, &p[at * k_all]);
+      for (int64_t item = 0; item < static_cast<int64_t>(items); ++item) {
+        size_t at = static_cast<size_t>(item);
+        if (at < first_item) {
+          meanwhile();
+          continue;
+        }
+        at -= first_item;
+        if (at < sequences) {
+          nist_run_all(data + at * sequence_bytes_, workspace, &p[at * k_all]);
+          continue;
+        }
+        at -= sequences;
+        if (at < byte_pieces) {
+          const size_t from = at * kBytePiece;
+          byte_parts[at].add(byte_data + from, std::min(kBytePiece, byte_length - from));
+          continue;
+        }
+        at -= byte_pieces;
+        const size_t first = at * kFipsPieceBlocks, end = std::min(fips_blocks, first + kFipsPieceBlocks);
+        for (size_t b = first; b < end; ++b) {
+          const uint8_t* block = fips_data + b * kFipsBlockBytes;
+          FipsCarry carry = b == 0 ? fips_start : fips_carry_at(block);
+          fips_failed[b] = fips_test_block(block, &carry);
+        }
       }
     }
+    for (const ByteStatisticsAccumulator& part : byte_parts) bytes_.append(part);
+    const size_t fips_end = fips_blocks * kFipsBlockBytes;
+    if (fips_blocks > 0) fips_.add_tested(fips_failed.data(), fips_blocks, fips_carry_at(fips_data + fips_end));
+    fips_.add(fips_data + fips_end, length - fips_head - fips_end);
     for (size_t i = 0; i < sequences; ++i) {
       for (size_t k = 0; k < k_all; ++k) p_values_[k].push_back(p[i * k_all + k]);
     }
@@ -93,34 +141,57 @@ StreamResult analyse_fd(int fd, const StreamOptions& options, StreamReport* repo
     return StreamResult::ReadError;
   }
   Analyser analyser(options.threads, options.sequence_bits);
-  std::vector<uint8_t> buffer(analyser.batch_bytes());
-  uint64_t total = 0;
+  // Reads a batch (up to the limit), noting the end of the input or an error.
+  uint64_t read_total = 0;
   bool end = false;
-  while (!end) {
+  int read_error = 0;
+  auto read_batch = [&](std::vector<uint8_t>* buffer) {
     size_t fill = 0;
-    while (fill < buffer.size()) {
-      size_t want = buffer.size() - fill;
-      if (options.max_bytes > 0) want = static_cast<size_t>(std::min<uint64_t>(want, options.max_bytes - total - fill));
+    while (fill < buffer->size()) {
+      size_t want = buffer->size() - fill;
+      if (options.max_bytes > 0) want = static_cast<size_t>(std::min<uint64_t>(want, options.max_bytes - read_total));
       if (want == 0) {
         end = true;
         break;
       }
-      const ssize_t got = ::read(fd, buffer.data() + fill, want);
+      const ssize_t got = ::read(fd, buffer->data() + fill, want);
       if (got < 0) {
         if (errno == EINTR) continue;
-        *error = errno;
-        return StreamResult::ReadError;
+        read_error = errno;
+        end = true;
+        break;
       }
       if (got == 0) {
         end = true;
         break;
       }
       fill += static_cast<size_t>(got);
+      read_total += static_cast<uint64_t>(got);
+    }
+    return fill;
+  };
+  // Each batch is analysed while the next one is read.
+  std::vector<uint8_t> current(analyser.batch_bytes()), next(analyser.batch_bytes());
+  size_t fill = read_batch(&current);
+  uint64_t total = 0;
+  for (;;) {
+    if (read_error != 0) {
+      *error = read_error;
+      return StreamResult::ReadError;
     }
     if (cancel != nullptr && cancel->load()) return StreamResult::Cancelled;
-    if (fill > 0) analyser.add(buffer.data(), fill);
+    const bool more = !end;
+    size_t next_fill = 0;
+    if (fill > 0) {
+      analyser.add(current.data(), fill, [&] {
+        if (more) next_fill = read_batch(&next);
+      });
+    }
     total += fill;
     if (progress) progress(total);
+    if (!more) break;
+    std::swap(current, next);
+    fill = next_fill;
   }
   *report = analyser.finish();
   return StreamResult::Done;

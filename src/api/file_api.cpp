@@ -194,6 +194,33 @@ bool regular_remaining(int fd, uint64_t* remaining) {
   return true;
 }
 
+// Appends n bytes to `keep` (a plaintext read from a pipe) without leaving a
+// copy behind: storage it outgrows is wiped before it is freed.
+void append_wiping(std::vector<uint8_t>* keep, const uint8_t* p, size_t n) {
+  if (keep->size() + n > keep->capacity()) {
+    std::vector<uint8_t> bigger;
+    bigger.reserve(std::max(2 * keep->capacity(), keep->size() + n));
+    bigger.assign(keep->begin(), keep->end());
+    sorvex::wipe(keep->data(), keep->size());
+    keep->swap(bigger);
+  }
+  keep->insert(keep->end(), p, p + n);
+}
+
+// Reads `fd` to its end through `chunk` (kFileChunkBytes long), adding what
+// it reads to `keep` unless that is null: the count of bytes read, or -1
+// with *error set.
+long long read_to_end(int fd, uint8_t* chunk, std::vector<uint8_t>* keep, int* error) {
+  long long total = 0;
+  for (;;) {
+    const long long got = io::read_full(fd, chunk, bench::kFileChunkBytes, error);
+    if (got < 0) return -1;
+    if (keep != nullptr) append_wiping(keep, chunk, static_cast<size_t>(got));
+    total += got;
+    if (static_cast<size_t>(got) < bench::kFileChunkBytes) return total;
+  }
+}
+
 FileResult encrypt_stream(int in, int out, Key* key, unsigned threads, bench::FileReport* details) {
   Stream stream;
   if (!stream.buffer) return FileResult::KeySetupMemory;
@@ -202,16 +229,10 @@ FileResult encrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
   std::vector<uint8_t> whole;  // the input of a pipe, read first: its length leads the output
   const bool regular = regular_remaining(in, &length);
   if (!regular) {
-    uint8_t* part = stream.buffer.get();
-    for (;;) {
-      const long long got = io::read_full(in, part, bench::kFileChunkBytes, &error);
-      if (got < 0) {
-        sorvex::wipe(whole.data(), whole.size());
-        details->os_error = error;
-        return FileResult::ReadInput;
-      }
-      whole.insert(whole.end(), part, part + got);
-      if (static_cast<size_t>(got) < bench::kFileChunkBytes) break;
+    if (read_to_end(in, stream.buffer.get(), &whole, &error) < 0) {
+      sorvex::wipe(whole.data(), whole.size());
+      details->os_error = error;
+      return FileResult::ReadInput;
     }
     length = whole.size();
   }
@@ -297,18 +318,13 @@ FileResult decrypt_stream(int in, int out, Key* key, unsigned threads, bench::Fi
   }
   if (!regular) {
     // What follows the body of a stream must be whole blocks.
-    uint64_t trailing = 0;
-    for (;;) {
-      const long long got = io::read_full(in, stream.buffer.get(), bench::kFileChunkBytes, &error);
-      if (got < 0) {
-        details->os_error = error;
-        return FileResult::ReadInput;
-      }
-      trailing += static_cast<uint64_t>(got);
-      if (static_cast<size_t>(got) < bench::kFileChunkBytes) break;
+    const long long trailing = read_to_end(in, stream.buffer.get(), nullptr, &error);
+    if (trailing < 0) {
+      details->os_error = error;
+      return FileResult::ReadInput;
     }
     if (trailing % 16 != 0) return FileResult::DamagedCiphertext;
-    details->ignored_blocks = trailing / 16;
+    details->ignored_blocks = static_cast<uint64_t>(trailing) / 16;
   }
   if (details->ignored_blocks > 0) details->warnings |= bench::kWarnTrailingBlocks;
   return FileResult::Done;

@@ -80,20 +80,6 @@ const OptionSpec* find_option(const CommandSpec& c, const std::string& name) {
 
 }  // namespace
 
-bool parse_number(const std::string& text, uint64_t low, uint64_t high, uint64_t* value) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - digit) / 10) return false;
-    v = v * 10 + digit;
-  }
-  if (v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
 bool parse_size(const std::string& text, uint64_t* bytes) {
   std::string digits = text;
   unsigned shift = 0;
@@ -107,14 +93,14 @@ bool parse_size(const std::string& text, uint64_t* bytes) {
     if (shift > 0) digits.pop_back();
   }
   uint64_t number = 0;
-  if (!parse_number(digits, 1, UINT64_MAX >> shift, &number)) return false;
+  if (!sorvex::parse_number(digits, 1, UINT64_MAX >> shift, &number)) return false;
   *bytes = number << shift;
   return true;
 }
 
 bool parse_threads(const std::string& text, unsigned* value) {
   uint64_t n = 0;
-  if (!parse_number(text, 1, sorvex::max_threads(), &n)) return false;
+  if (!sorvex::parse_number(text, 1, sorvex::max_threads(), &n)) return false;
   *value = static_cast<unsigned>(n);
   return true;
 }

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/decimal.h"
+
 namespace cli {
 
 constexpr int kOk = 0;
@@ -146,6 +148,6 @@ std::string threads_refusal();
 // Byte counts with an optional K, M or G suffix (powers of 1024), at least 1.
 bool parse_size(const std::string& text, uint64_t* bytes);
 // A decimal number from `low` to `high`, without sign or suffix.
-bool parse_number(const std::string& text, uint64_t low, uint64_t high, uint64_t* value);
+using sorvex::parse_number;
 
 }  // namespace cli

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/second_level.h"
+
 namespace evaluation {
 
 // One p-value of the battery: the test's name and the statistic within it
@@ -24,33 +26,17 @@ struct Statistic {
 };
 
 // The second-level assessment of one statistic over many sequences (the
-// proportion passing at alpha 0.01 and the uniformity of the p-values).
-struct Summary {
-  std::string test;
-  std::string statistic;
-  size_t sequences = 0;      // sequences run
-  size_t applicable = 0;     // of those, where the statistic applied
-  size_t passed = 0;         // applicable with p-value >= alpha
-  double proportion = 0.0;   // passed / applicable
-  double proportion_min = 0.0, proportion_max = 0.0;
-  double uniformity_p = 0.0;        // NaN when not judged
-  // Where the battery judges a statistic under a corrected distribution of
-  // its p-values (SP 800-22's DFT test): the passed count, proportion and
-  // uniformity P under it, which judge the statistic; else NaN.
+// proportion passing at alpha 0.01 and the uniformity of the p-values), with
+// the battery's verdict on it. Where the battery judges a statistic under a
+// corrected distribution of its p-values, `corrected` is set and the
+// corrected counts judge it; NaN stands where nothing applied.
+struct Summary : analysis::SecondLevel {
   bool corrected = false;
-  size_t corrected_passed = 0;
-  double corrected_proportion = NAN;
-  double corrected_uniformity_p = NAN;
-  bool uniformity_judged = false;   // enough applicable sequences
   bool proportion_ok = true;
   bool uniformity_ok = true;
-  unsigned bins[10] = {};  // p-values in [0, 0.1), ..., [0.9, 1]
   bool ok() const { return proportion_ok && uniformity_ok; }
   double judged_proportion() const { return corrected ? corrected_proportion : proportion; }
   size_t judged_passed() const { return corrected ? corrected_passed : passed; }
-  double judged_uniformity_p() const {
-    return corrected_uniformity_p == corrected_uniformity_p ? corrected_uniformity_p : uniformity_p;
-  }
 };
 
 // What one thread needs to test sequences of one length.

@@ -144,68 +144,23 @@ class Generator {
   }
 
  private:
-  // Categories 1 and 2: units of one base key (or plaintext) and its k (or
-  // 128) flips.
-  bool run_avalanche(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
-                     const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
-    const unsigned c = part_.category;
-    const uint64_t blocks = part_.blocks;
+  // Units 0 .. units-1 on `threads` threads, until one fails (no memory) or
+  // a stop is asked for. unit(u, &setups) makes unit u and adds the
+  // processor time of its key setups to `setups`; the rest of its time
+  // counts as encryption.
+  template <typename Unit>
+  bool run_units(int64_t units, unsigned threads, const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks,
+                 const Unit& unit) {
     std::atomic<bool> no_memory{false};
-    auto stopped = [&] { return no_memory.load() || (stop && stop->load()); };
-    const uint64_t width = c == 1 ? key_bits_ : 128;
-    const uint64_t groups = (blocks + width - 1) / width;
-    std::unique_ptr<Keyed> zero;
-    if (c == 2) {
-      zero = std::make_unique<Keyed>(p_, part_.cipher);
-      std::vector<uint8_t> key(key_bytes_, 0);
-      const double t0 = cpu_now();
-      if (!zero->setup(key.data())) return false;
-      (*clocks)[0].key_setups += cpu_now() - t0;
-    }
-    const int64_t units = static_cast<int64_t>(sequences.size() * groups);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t u = 0; u < units; ++u) {
-      if (stopped()) continue;
+      if (no_memory.load() || (stop && stop->load())) continue;
       PhaseClock& clock = (*clocks)[omp_get_thread_num()];
-      const size_t k = static_cast<size_t>(u / static_cast<int64_t>(groups));
-      const uint64_t g = static_cast<uint64_t>(u) % groups;
-      const uint64_t first = g * width, count = std::min(width, blocks - first);
-      uint8_t* o = out[k] + 16 * first;
-      const uint32_t seq = static_cast<uint32_t>(sequences[k]);
       const double t0 = cpu_now();
       double setups = 0;
-      if (c == 1) {
-        std::vector<uint8_t> key(key_bytes_), flipped(key_bytes_);
-        in_.value(c, Purpose::Key, seq, g, key.data(), key_bytes_);
-        Keyed keyed(p_, part_.cipher);
-        const uint8_t zero_block[16] = {};
-        uint8_t base[16], changed[16];
-        double s0 = cpu_now();
-        if (!keyed.setup(key.data())) no_memory = true;
-        setups += cpu_now() - s0;
-        if (!no_memory) keyed.encrypt(zero_block, base, 1);
-        for (uint64_t i = 0; i < count && !no_memory; ++i) {
-          std::memcpy(flipped.data(), key.data(), key_bytes_);
-          flip(flipped.data(), i);
-          s0 = cpu_now();
-          if (!keyed.setup(flipped.data())) no_memory = true;
-          setups += cpu_now() - s0;
-          if (no_memory) break;
-          keyed.encrypt(zero_block, changed, 1);
-          xor_into(o + 16 * i, base, changed);
-        }
-        sorvex::wipe(key.data(), key.size());
-        sorvex::wipe(flipped.data(), flipped.size());
-      } else {
-        uint8_t plain[16], flips[16 * 129], cipher[16 * 129];
-        in_.value(c, Purpose::Plaintext, seq, g, plain, 16);
-        std::memcpy(flips, plain, 16);
-        for (uint64_t i = 0; i < count; ++i) {
-          std::memcpy(flips + 16 * (i + 1), plain, 16);
-          flip(flips + 16 * (i + 1), i);
-        }
-        zero->encrypt(flips, cipher, count + 1);
-        for (uint64_t i = 0; i < count; ++i) xor_into(o + 16 * i, cipher, cipher + 16 * (i + 1));
+      if (!unit(u, &setups)) {
+        no_memory = true;
+        continue;
       }
       clock.key_setups += setups;
       clock.encryption += cpu_now() - t0 - setups;
@@ -214,76 +169,122 @@ class Generator {
     return !no_memory;
   }
 
-  // Categories 7 and 9: the keys of weight 0, 1, 2 (or their complements)
-  // are the same for every sequence.
-  bool run_shared_keys(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
+  // Sets `keyed` up with `key`, adding the processor time to `setups`.
+  static bool timed_setup(Keyed* keyed, const uint8_t* key, double* setups) {
+    const double t0 = cpu_now();
+    const bool ok = keyed->setup(key);
+    *setups += cpu_now() - t0;
+    return ok;
+  }
+
+  // The same, then wipes the key.
+  static bool timed_setup_wiped(Keyed* keyed, std::vector<uint8_t>* key, double* setups) {
+    const bool ok = timed_setup(keyed, key->data(), setups);
+    sorvex::wipe(key->data(), key->size());
+    return ok;
+  }
+
+  // Category 1: E(0) under a base key and under each of its k one-bit flips.
+  bool key_flips(uint32_t seq, uint64_t g, uint64_t count, uint8_t* o, double* setups) const {
+    std::vector<uint8_t> key(key_bytes_), flipped(key_bytes_);
+    in_.value(part_.category, Purpose::Key, seq, g, key.data(), key_bytes_);
+    Keyed keyed(p_, part_.cipher);
+    const uint8_t zero_block[16] = {};
+    uint8_t base[16], changed[16];
+    bool ok = timed_setup(&keyed, key.data(), setups);
+    if (ok) keyed.encrypt(zero_block, base, 1);
+    for (uint64_t i = 0; i < count && ok; ++i) {
+      std::memcpy(flipped.data(), key.data(), key_bytes_);
+      flip(flipped.data(), i);
+      ok = timed_setup(&keyed, flipped.data(), setups);
+      if (!ok) break;
+      keyed.encrypt(zero_block, changed, 1);
+      xor_into(o + 16 * i, base, changed);
+    }
+    sorvex::wipe(key.data(), key.size());
+    sorvex::wipe(flipped.data(), flipped.size());
+    return ok;
+  }
+
+  // Category 2: a base plaintext and each of its 128 one-bit flips under the
+  // zero key.
+  void plaintext_flips(const Keyed& zero, uint32_t seq, uint64_t g, uint64_t count, uint8_t* o) const {
+    uint8_t plain[16], flips[16 * 129], cipher[16 * 129];
+    in_.value(part_.category, Purpose::Plaintext, seq, g, plain, 16);
+    std::memcpy(flips, plain, 16);
+    for (uint64_t i = 0; i < count; ++i) {
+      std::memcpy(flips + 16 * (i + 1), plain, 16);
+      flip(flips + 16 * (i + 1), i);
+    }
+    zero.encrypt(flips, cipher, count + 1);
+    for (uint64_t i = 0; i < count; ++i) xor_into(o + 16 * i, cipher, cipher + 16 * (i + 1));
+  }
+
+  // Categories 1 and 2: units of one base key (or plaintext) and its k (or
+  // 128) flips.
+  bool run_avalanche(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
                      const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
     const unsigned c = part_.category;
     const uint64_t blocks = part_.blocks;
-    std::atomic<bool> no_memory{false};
-    auto stopped = [&] { return no_memory.load() || (stop && stop->load()); };
-    // The keys of weight 0, 1, 2 (or their complements) are the same for
-    // every sequence: each is set up once and encrypts every sequence's
-    // plaintext.
-    const std::vector<LowDensityInput> keys = low_density_inputs(in_, c, key_bits_, blocks);
+    const uint64_t width = c == 1 ? key_bits_ : 128;
+    const uint64_t groups = (blocks + width - 1) / width;
+    std::unique_ptr<Keyed> zero;
+    if (c == 2) {
+      zero = std::make_unique<Keyed>(p_, part_.cipher);
+      std::vector<uint8_t> key(key_bytes_, 0);
+      if (!timed_setup(zero.get(), key.data(), &(*clocks)[0].key_setups)) return false;
+    }
+    const int64_t units = static_cast<int64_t>(sequences.size() * groups);
+    return run_units(units, threads, stop, clocks, [&](int64_t u, double* setups) {
+      const size_t k = static_cast<size_t>(u / static_cast<int64_t>(groups));
+      const uint64_t g = static_cast<uint64_t>(u) % groups;
+      const uint64_t first = g * width, count = std::min(width, blocks - first);
+      uint8_t* o = out[k] + 16 * first;
+      const uint32_t seq = static_cast<uint32_t>(sequences[k]);
+      if (c == 1) return key_flips(seq, g, count, o, setups);
+      plaintext_flips(*zero, seq, g, count, o);
+      return true;
+    });
+  }
+
+  // Categories 7 and 9: the keys of weight 0, 1, 2 (or their complements)
+  // are the same for every sequence: each is set up once and encrypts every
+  // sequence's plaintext.
+  bool run_shared_keys(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
+                       const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
+    const unsigned c = part_.category;
+    const std::vector<LowDensityInput> keys = low_density_inputs(in_, c, key_bits_, part_.blocks);
     std::vector<uint8_t> plains(16 * sequences.size());
     for (size_t k = 0; k < sequences.size(); ++k)
       in_.value(c, Purpose::Plaintext, static_cast<uint32_t>(sequences[k]), 0, &plains[16 * k], 16);
-    const int64_t units = static_cast<int64_t>(keys.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int64_t j = 0; j < units; ++j) {
-      if (stopped()) continue;
-      PhaseClock& clock = (*clocks)[omp_get_thread_num()];
+    return run_units(static_cast<int64_t>(keys.size()), threads, stop, clocks, [&](int64_t j, double* setups) {
       std::vector<uint8_t> key(key_bytes_);
       low_density_value(keys[static_cast<size_t>(j)], c == 9, key.data(), key_bytes_);
       Keyed keyed(p_, part_.cipher);
-      const double t0 = cpu_now();
-      const bool ok = keyed.setup(key.data());
-      const double t1 = cpu_now();
-      sorvex::wipe(key.data(), key.size());
-      if (!ok) {
-        no_memory = true;
-        continue;
-      }
+      if (!timed_setup_wiped(&keyed, &key, setups)) return false;
       uint8_t block[16];
       for (size_t k = 0; k < sequences.size(); ++k) {
         keyed.encrypt(&plains[16 * k], block, 1);
         std::memcpy(out[k] + 16 * j, block, 16);
       }
-      clock.key_setups += t1 - t0;
-      clock.encryption += cpu_now() - t1;
-      if (unit_done) unit_done(1.0 / static_cast<double>(units));
-    }
-    return !no_memory;
+      return true;
+    });
   }
 
   // The other categories: one fresh key per sequence.
   bool run_fresh_keys(const std::vector<uint64_t>& sequences, const std::vector<uint8_t*>& out, unsigned threads,
-                     const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
+                      const std::atomic<bool>* stop, std::vector<PhaseClock>* clocks) {
     const unsigned c = part_.category;
     const uint64_t blocks = part_.blocks;
-    std::atomic<bool> no_memory{false};
-    auto stopped = [&] { return no_memory.load() || (stop && stop->load()); };
     std::vector<LowDensityInput> plains;
     if (c == 6 || c == 8) plains = low_density_inputs(in_, c, 128, blocks);
-    const int64_t units = static_cast<int64_t>(sequences.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int64_t k = 0; k < units; ++k) {
-      if (stopped()) continue;
-      PhaseClock& clock = (*clocks)[omp_get_thread_num()];
+    return run_units(static_cast<int64_t>(sequences.size()), threads, stop, clocks, [&](int64_t k, double* setups) {
       const uint32_t seq = static_cast<uint32_t>(sequences[static_cast<size_t>(k)]);
       uint8_t* o = out[static_cast<size_t>(k)];
       std::vector<uint8_t> key(key_bytes_);
       in_.value(c, Purpose::Key, seq, 0, key.data(), key_bytes_);
       Keyed keyed(p_, part_.cipher);
-      const double t0 = cpu_now();
-      const bool ok = keyed.setup(key.data());
-      const double t1 = cpu_now();
-      sorvex::wipe(key.data(), key.size());
-      if (!ok) {
-        no_memory = true;
-        continue;
-      }
+      if (!timed_setup_wiped(&keyed, &key, setups)) return false;
       std::vector<uint8_t> plain(16 * blocks);
       if (c == 3) {
         for (uint64_t j = 0; j < blocks; ++j) in_.value(c, Purpose::Plaintext, kSharedSequence, j, &plain[16 * j], 16);
@@ -303,11 +304,8 @@ class Generator {
         }
         keyed.encrypt(plain.data(), o, blocks);
       }
-      clock.key_setups += t1 - t0;
-      clock.encryption += cpu_now() - t1;
-      if (unit_done) unit_done(1.0 / static_cast<double>(units));
-    }
-    return !no_memory;
+      return true;
+    });
   }
 
   const Parameters& p_;
@@ -493,101 +491,158 @@ ProgressWeights progress_weights(const Parameters& p, const RunOptions& o, const
   return w;
 }
 
+namespace {
+
+// One run of run_evaluation: the threads' clocks and battery workspaces, the
+// progress, and the results it fills in.
+class Evaluation {
+ public:
+  Evaluation(const Parameters& p, const Battery& battery, const RunOptions& o, Results* results)
+      : p_(p), battery_(battery), o_(o), results_(results), threads_(std::max(1u, o.threads)), inputs_(p.seed),
+        clocks_(threads_), test_clock_(threads_, 0.0), workspaces_(threads_), stats_(battery.statistics.size()),
+        cost_(run_cost(p, o.shard, o.shards)), weights_(progress_weights(p, o, *results)) {}
+
+  RunResult run() {
+    report_progress();
+    RunResult outcome = RunResult::Done;
+    uint64_t position = 0;
+    for (size_t q = 0; q < results_->parts.size() && outcome == RunResult::Done; ++q) {
+      outcome = run_part(q, position);
+      position += results_->parts[q].sequences;
+    }
+    return outcome;
+  }
+
+  Timing timing(double start) const {
+    Timing timing;
+    for (const PhaseClock& c : clocks_) {
+      timing.key_setups += c.key_setups;
+      timing.encryption += c.encryption;
+    }
+    for (double t : test_clock_) timing.statistics += t;
+    timing.wall = now() - start;
+    timing.threads = threads_;
+    return timing;
+  }
+
+ private:
+  double fraction() const { return weights_.total > 0 ? weights_.done_work / weights_.total : 1.0; }
+  void report_progress() const {
+    if (o_.progress) o_.progress(weights_.done_sequences, cost_.sequences, fraction());
+  }
+
+  // The sequences of part q, whose first is at `position` in the run, that
+  // belong to this shard and are not in the results yet.
+  std::vector<uint64_t> pending(size_t q, uint64_t position) const {
+    std::vector<uint64_t> out;
+    for (uint64_t s = 0; s < results_->parts[q].sequences; ++s)
+      if (shard_of(position + s, o_.shards) == o_.shard && !results_->have[q][s]) out.push_back(s);
+    return out;
+  }
+
+  RunResult run_part(size_t q, uint64_t position) {
+    const Part& part = results_->parts[q];
+    const std::vector<uint64_t> todo = pending(q, position);
+    // Categories 7 and 9 share their keys over a whole batch (see batch_sequences).
+    const size_t batch = batch_sequences(part, threads_);
+    std::vector<uint8_t> buffer;
+    RunResult outcome = RunResult::Done;
+    for (size_t first = 0; first < todo.size() && outcome == RunResult::Done; first += batch) {
+      const size_t n = std::min(batch, todo.size() - first);
+      const std::vector<uint64_t> seqs(todo.begin() + static_cast<std::ptrdiff_t>(first),
+                                       todo.begin() + static_cast<std::ptrdiff_t>(first + n));
+      outcome = run_batch(q, seqs, &buffer);
+    }
+    if (!buffer.empty()) sorvex::wipe(buffer.data(), buffer.size());
+    return outcome;
+  }
+
+  // Makes the sequences `seqs` of part q into `buffer`, then tests them.
+  RunResult run_batch(size_t q, const std::vector<uint64_t>& seqs, std::vector<uint8_t>* buffer) {
+    const Part& part = results_->parts[q];
+    const size_t n = seqs.size();
+    const size_t bytes = static_cast<size_t>(part.blocks * 16);
+    buffer->assign(n * bytes, 0);
+    std::vector<uint8_t*> out(n);
+    for (size_t k = 0; k < n; ++k) out[k] = buffer->data() + k * bytes;
+    Generator generator(p_, inputs_, part);
+    generator.unit_done = [&](double share) {
+      std::lock_guard<std::mutex> guard(lock_);
+      weights_.done_work += share * static_cast<double>(n) * weights_.make[q];
+      report_progress();
+    };
+    if (!generator.run(seqs, out, threads_, o_.stop, &clocks_)) return RunResult::NoMemory;
+    if (stopped()) return RunResult::Stopped;
+    if (!test_batch(q, seqs, out)) return RunResult::JournalFailed;
+    return stopped() ? RunResult::Stopped : RunResult::Done;
+  }
+
+  bool stopped() const { return o_.stop && o_.stop->load(); }
+
+  // The battery on each made sequence, each result passed to the journal and
+  // kept; false when the journal refused one.
+  bool test_batch(size_t q, const std::vector<uint64_t>& seqs, const std::vector<uint8_t*>& out) {
+    const size_t bits = static_cast<size_t>(results_->parts[q].bits());
+    std::atomic<bool> journal_failed{false};
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads_)
+    for (int64_t k = 0; k < static_cast<int64_t>(seqs.size()); ++k) {
+      if (stopped() || journal_failed) continue;
+      const int t = omp_get_thread_num();
+      const double t0 = cpu_now();
+      std::vector<double> pv(stats_);
+      battery_.run(out[static_cast<size_t>(k)], bits, workspace(t, bits), pv.data());
+      test_clock_[t] += cpu_now() - t0;
+      std::lock_guard<std::mutex> guard(lock_);
+      const uint64_t s = seqs[static_cast<size_t>(k)];
+      if (o_.finished && !o_.finished(q, s, pv.data())) {
+        journal_failed = true;
+        continue;
+      }
+      std::copy(pv.begin(), pv.end(), results_->p_values[q].begin() + static_cast<std::ptrdiff_t>(s * stats_));
+      results_->have[q][s] = true;
+      ++weights_.done_sequences;
+      weights_.done_work += weights_.test[q];
+      report_progress();
+    }
+    return !journal_failed;
+  }
+
+  // Thread t's workspace for `bits`-bit sequences, made again when the
+  // length changes (twice in a default run: the lengths follow the
+  // categories' order).
+  BatteryWorkspace* workspace(int t, size_t bits) {
+    std::unique_ptr<BatteryWorkspace>& ws = workspaces_[t].second;
+    if (!ws || workspaces_[t].first != bits) {
+      ws.reset();
+      ws = battery_.workspace(bits);
+      workspaces_[t].first = bits;
+    }
+    return ws.get();
+  }
+
+  const Parameters& p_;
+  const Battery& battery_;
+  const RunOptions& o_;
+  Results* results_;
+  const unsigned threads_;
+  const InputGenerator inputs_;
+  std::vector<PhaseClock> clocks_;
+  std::vector<double> test_clock_;
+  std::vector<std::pair<size_t, std::unique_ptr<BatteryWorkspace>>> workspaces_;
+  const size_t stats_;
+  const Cost cost_;
+  ProgressWeights weights_;
+  std::mutex lock_;
+};
+
+}  // namespace
+
 RunResult run_evaluation(const Parameters& p, const Battery& battery, const RunOptions& o, Results* results,
                          Timing* timing) {
   const double start = now();
-  const unsigned threads = std::max(1u, o.threads);
-  const InputGenerator inputs(p.seed);
-  std::vector<PhaseClock> clocks(threads);
-  std::vector<double> test_clock(threads, 0.0);
-  // One workspace per thread, made again when the sequence length changes
-  // (twice in a default run: the lengths follow the categories' order).
-  std::vector<std::pair<size_t, std::unique_ptr<BatteryWorkspace>>> workspaces(threads);
-  const size_t stats = battery.statistics.size();
-  const Cost cost = run_cost(p, o.shard, o.shards);
-  ProgressWeights weights = progress_weights(p, o, *results);
-  std::vector<double>& make_weight = weights.make, &test_weight = weights.test;
-  double &total_work = weights.total, &work = weights.done_work;
-  uint64_t& done = weights.done_sequences;
-  uint64_t position = 0;
-  auto fraction = [&] { return total_work > 0 ? work / total_work : 1.0; };
-  if (o.progress) o.progress(done, cost.sequences, fraction());
-  std::mutex lock;
-  RunResult outcome = RunResult::Done;
-  position = 0;
-  for (size_t q = 0; q < results->parts.size() && outcome == RunResult::Done; ++q) {
-    const Part& part = results->parts[q];
-    std::vector<uint64_t> pending;
-    for (uint64_t s = 0; s < part.sequences; ++s)
-      if (shard_of(position + s, o.shards) == o.shard && !results->have[q][s]) pending.push_back(s);
-    position += part.sequences;
-    // Categories 7 and 9 share their keys over a whole batch (see batch_sequences).
-    const size_t batch = batch_sequences(part, threads);
-    std::vector<uint8_t> buffer;
-    for (size_t first = 0; first < pending.size() && outcome == RunResult::Done; first += batch) {
-      const size_t n = std::min(batch, pending.size() - first);
-      const std::vector<uint64_t> seqs(pending.begin() + static_cast<std::ptrdiff_t>(first),
-                                       pending.begin() + static_cast<std::ptrdiff_t>(first + n));
-      const size_t bytes = static_cast<size_t>(part.blocks * 16);
-      buffer.assign(n * bytes, 0);
-      std::vector<uint8_t*> out(n);
-      for (size_t k = 0; k < n; ++k) out[k] = buffer.data() + k * bytes;
-      Generator generator(p, inputs, part);
-      generator.unit_done = [&](double share) {
-        std::lock_guard<std::mutex> guard(lock);
-        work += share * static_cast<double>(n) * make_weight[q];
-        if (o.progress) o.progress(done, cost.sequences, fraction());
-      };
-      if (!generator.run(seqs, out, threads, o.stop, &clocks)) {
-        outcome = RunResult::NoMemory;
-        break;
-      }
-      if (o.stop && o.stop->load()) {
-        outcome = RunResult::Stopped;
-        break;
-      }
-      std::atomic<bool> journal_failed{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-      for (int64_t k = 0; k < static_cast<int64_t>(n); ++k) {
-        if ((o.stop && o.stop->load()) || journal_failed) continue;
-        const int t = omp_get_thread_num();
-        const double t0 = cpu_now();
-        std::unique_ptr<BatteryWorkspace>& ws = workspaces[t].second;
-        if (!ws || workspaces[t].first != part.bits()) {
-          ws.reset();
-          ws = battery.workspace(part.bits());
-          workspaces[t].first = part.bits();
-        }
-        std::vector<double> pv(stats);
-        battery.run(out[k], part.bits(), ws.get(), pv.data());
-        test_clock[t] += cpu_now() - t0;
-        std::lock_guard<std::mutex> guard(lock);
-        const uint64_t s = seqs[static_cast<size_t>(k)];
-        if (o.finished && !o.finished(q, s, pv.data())) {
-          journal_failed = true;
-          continue;
-        }
-        std::copy(pv.begin(), pv.end(), results->p_values[q].begin() + static_cast<std::ptrdiff_t>(s * stats));
-        results->have[q][s] = true;
-        ++done;
-        work += test_weight[q];
-        if (o.progress) o.progress(done, cost.sequences, fraction());
-      }
-      if (journal_failed) outcome = RunResult::JournalFailed;
-      else if (o.stop && o.stop->load()) outcome = RunResult::Stopped;
-    }
-    if (!buffer.empty()) sorvex::wipe(buffer.data(), buffer.size());
-  }
-  if (timing) {
-    *timing = Timing{};
-    for (const PhaseClock& c : clocks) {
-      timing->key_setups += c.key_setups;
-      timing->encryption += c.encryption;
-    }
-    for (double t : test_clock) timing->statistics += t;
-    timing->wall = now() - start;
-    timing->threads = threads;
-  }
+  Evaluation evaluation(p, battery, o, results);
+  const RunResult outcome = evaluation.run();
+  if (timing) *timing = evaluation.timing(start);
   return outcome;
 }
 

@@ -30,34 +30,22 @@ Battery make_nist_battery() {
   b.summarise = [](size_t index, const std::vector<double>& p_values) {
     const analysis::NistSummary n = analysis::nist_summarise(analysis::nist_statistics()[index], p_values);
     Summary s;
-    s.test = n.test;
-    s.statistic = n.statistic;
-    s.sequences = n.sequences;
-    s.applicable = n.applicable;
-    s.passed = n.passed;
-    s.proportion = n.applicable ? n.proportion : NAN;
-    s.proportion_min = n.applicable ? n.proportion_min : NAN;
-    s.proportion_max = n.applicable ? n.proportion_max : NAN;
-    s.uniformity_judged = n.uniformity_judged;
-    s.uniformity_p = n.uniformity_judged ? n.uniformity_p : NAN;
+    static_cast<analysis::SecondLevel&>(s) = n;
+    if (n.applicable == 0) s.proportion = s.proportion_min = s.proportion_max = NAN;
+    if (!n.uniformity_judged) s.uniformity_p = NAN;
     s.corrected = n.applicable > 0 && !std::isnan(n.corrected_proportion);
-    if (s.corrected) {
-      s.corrected_passed = n.corrected_passed;
-      s.corrected_proportion = n.corrected_proportion;
-      s.corrected_uniformity_p = n.uniformity_judged ? n.corrected_uniformity_p : NAN;
+    if (!s.corrected) {
+      s.corrected_passed = 0;
+      s.corrected_proportion = NAN;
     }
+    if (!s.corrected || !n.uniformity_judged) s.corrected_uniformity_p = NAN;
     s.proportion_ok = n.proportion_ok();
     s.uniformity_ok = n.uniformity_ok();
-    for (int k = 0; k < 10; ++k) s.bins[k] = n.bins[k];
     return s;
   };
   b.histogram_svg = [](const Summary& s) {
     analysis::NistSummary n;
-    n.test = s.test;
-    n.statistic = s.statistic;
-    n.sequences = s.sequences;
-    n.applicable = s.applicable;
-    for (int k = 0; k < 10; ++k) n.bins[k] = s.bins[k];
+    static_cast<analysis::SecondLevel&>(n) = s;
     return analysis::svg_p_value_histogram(n);
   };
   return b;

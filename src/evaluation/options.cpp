@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/decimal.h"
 #include "common/threads.h"
 
 namespace evaluation {
@@ -50,17 +51,175 @@ const char kEvaluateHelp[] =
 
 namespace {
 
-bool parse_unsigned(const std::string& text, uint64_t* value) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return false;
-    v = v * 10 + d;
+// The options of one command line, read one at a time: the current option's
+// name and, for "--name=value", its value.
+class OptionReader {
+ public:
+  OptionReader(const std::vector<std::string>& args, std::string* error) : args_(args), error_(error) {}
+
+  // Moves to the next option; false after the last.
+  bool next() {
+    if (++i_ >= args_.size()) return false;
+    name_ = args_[i_];
+    value_.clear();
+    inline_value_ = false;
+    const size_t eq = name_.find('=');
+    if (name_.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      value_ = name_.substr(eq + 1);
+      name_ = name_.substr(0, eq);
+      inline_value_ = true;
+    }
+    return true;
   }
-  *value = v;
+
+  // The current option, as `name` and without a value.
+  bool is_flag(const char* name) const { return name_ == name && !inline_value_; }
+  bool is(const char* name) const { return name_ == name; }
+  const std::string& word() const { return args_[i_]; }
+
+  // The option's value: after '=' or the next word.
+  bool take(std::string* out) {
+    if (inline_value_) {
+      *out = value_;
+      return true;
+    }
+    if (i_ + 1 >= args_.size()) return fail(name_ + " needs a value");
+    *out = args_[++i_];
+    return true;
+  }
+
+  bool number(uint64_t low, uint64_t high, uint64_t* out) {
+    std::string text;
+    if (!take(&text)) return false;
+    if (!sorvex::parse_number(text, low, high, out))
+      return fail(name_ + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                  ", not '" + text + "'");
+    return true;
+  }
+
+  // A file name, not empty.
+  bool file(std::string* out) {
+    if (!take(out) || out->empty()) return fail(name_ + " needs a FILE");
+    return true;
+  }
+
+  bool fail(const std::string& message) {
+    *error_ = message;
+    return false;
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  std::string* error_;
+  size_t i_ = static_cast<size_t>(-1);
+  std::string name_, value_;
+  bool inline_value_ = false;
+};
+
+// A comma-separated list of category numbers or names, each named once.
+bool parse_categories(const std::string& text, std::vector<unsigned>* categories, std::string* error) {
+  categories->clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const unsigned c = category_from_text(text.substr(start, comma - start));
+    if (c == 0) {
+      *error = "unknown category '" + text.substr(start, comma - start) + "'";
+      return false;
+    }
+    if (std::find(categories->begin(), categories->end(), c) != categories->end()) {
+      *error = "category " + std::to_string(c) + " named twice";
+      return false;
+    }
+    categories->push_back(c);
+    start = comma + 1;
+  }
+  std::sort(categories->begin(), categories->end());
   return true;
+}
+
+// "I/N" with 0 <= I < N <= 1,000,000.
+bool parse_shard(const std::string& text, CommandOptions* o, std::string* error) {
+  const size_t slash = text.find('/');
+  uint64_t a = 0, b = 0;
+  if (slash == std::string::npos || !sorvex::parse_number(text.substr(0, slash), 0, UINT64_MAX, &a) ||
+      !sorvex::parse_number(text.substr(slash + 1), 0, UINT64_MAX, &b) || b == 0 || a >= b || b > 1000000) {
+    *error = "--shard needs I/N with 0 <= I < N, not '" + text + "'";
+    return false;
+  }
+  o->shard = static_cast<unsigned>(a);
+  o->shards = static_cast<unsigned>(b);
+  o->sharded = true;
+  return true;
+}
+
+enum class Taken { Yes, Failed, NotMine };
+
+Taken taken(bool ok) { return ok ? Taken::Yes : Taken::Failed; }
+
+// The options of what is evaluated: the form, the key, the sizes, the categories.
+Taken parameter_option(OptionReader& r, Parameters* p, std::string* error) {
+  uint64_t v = 0;
+  std::string text;
+  if (r.is("--form")) {
+    if (!r.take(&text)) return Taken::Failed;
+    return taken(TARNIX_form_from_name(text.c_str(), &p->form) ||
+                 r.fail("unknown form '" + text + "' (cascade, var or cbc)"));
+  }
+  if (r.is("--key-bits")) {
+    if (!r.number(128, 1024, &v)) return Taken::Failed;
+    if (v % 8 != 0) return taken(r.fail("--key-bits must be a multiple of 8"));
+    p->key_bits = static_cast<uint32_t>(v);
+    return Taken::Yes;
+  }
+  if (r.is("--complexity")) {
+    if (!r.number(TARNIX_MIN_COMPLEXITY, TARNIX_MAX_COMPLEXITY, &v)) return Taken::Failed;
+    p->complexity = static_cast<uint32_t>(v);
+    return Taken::Yes;
+  }
+  if (r.is("--seed")) return taken(r.number(0, UINT64_MAX, &p->seed));
+  if (r.is("--sequences")) return taken(r.number(1, 1000000, &p->sequences));
+  if (r.is("--bits")) {
+    if (!r.number(128, uint64_t{1} << 30, &p->bits)) return Taken::Failed;
+    return taken(p->bits % 128 == 0 || r.fail("--bits must be a multiple of 128 (whole blocks)"));
+  }
+  if (r.is("--preset")) {
+    // Applied before the other options (see parse_command); only checked here.
+    if (!r.take(&text)) return Taken::Failed;
+    return taken(text == "quick" || text == "default" || r.fail("unknown preset '" + text + "' (quick or default)"));
+  }
+  if (r.is("--categories")) return taken(r.take(&text) && parse_categories(text, &p->categories, error));
+  return Taken::NotMine;
+}
+
+// The options of how the run goes and where its results go.
+Taken run_option(OptionReader& r, CommandOptions* o, std::string* error) {
+  uint64_t v = 0;
+  std::string text;
+  if (r.is_flag("--estimate")) return o->estimate = true, Taken::Yes;
+  if (r.is_flag("--quiet") || r.is_flag("-q")) return o->quiet = true, Taken::Yes;
+  if (r.is("--threads")) {
+    if (!r.number(1, sorvex::max_threads(), &v)) return Taken::Failed;
+    o->threads = static_cast<unsigned>(v);
+    return Taken::Yes;
+  }
+  if (r.is("--json")) return taken(r.file(&o->json));
+  if (r.is("--report")) return taken(r.file(&o->report));
+  if (r.is("--journal")) return taken(r.file(&o->journal));
+  if (r.is("--stream")) {
+    if (!r.take(&text)) return Taken::Failed;
+    o->stream = category_from_text(text);
+    return taken(o->stream != 0 || r.fail("unknown category '" + text + "'"));
+  }
+  if (r.is("--cipher")) {
+    if (!r.take(&text)) return Taken::Failed;
+    if (text == "sorvex") o->stream_cipher = Cipher::Sorvex;
+    else if (text == "aes") o->stream_cipher = Cipher::Aes;
+    else return taken(r.fail("unknown cipher '" + text + "' (sorvex or aes)"));
+    return Taken::Yes;
+  }
+  if (r.is("--shard")) return taken(r.take(&text) && parse_shard(text, o, error));
+  return Taken::NotMine;
 }
 
 }  // namespace
@@ -72,132 +231,12 @@ bool parse_command(const std::vector<std::string>& args, CommandOptions* o, std:
     if (args[i] == "--preset" && args[i + 1] == "quick") p = quick_preset();
     if (args[i] == "--preset=quick") p = quick_preset();
   }
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i], value;
-    bool inline_value = false;
-    const size_t eq = name.find('=');
-    if (name.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inline_value = true;
-    }
-    auto take = [&](std::string* out) {
-      if (inline_value) {
-        *out = value;
-        return true;
-      }
-      if (i + 1 >= args.size()) {
-        *error = name + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    auto number = [&](uint64_t low, uint64_t high, uint64_t* out) {
-      std::string text;
-      if (!take(&text)) return false;
-      if (!parse_unsigned(text, out) || *out < low || *out > high) {
-        *error = name + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                 ", not '" + text + "'";
-        return false;
-      }
-      return true;
-    };
-    uint64_t v = 0;
-    std::string text;
-    if (name == "--estimate" && !inline_value) {
-      o->estimate = true;
-    } else if ((name == "--quiet" || name == "-q") && !inline_value) {
-      o->quiet = true;
-    } else if (name == "--form") {
-      if (!take(&text)) return false;
-      if (!TARNIX_form_from_name(text.c_str(), &p.form)) {
-        *error = "unknown form '" + text + "' (cascade, var or cbc)";
-        return false;
-      }
-    } else if (name == "--key-bits") {
-      if (!number(128, 1024, &v)) return false;
-      if (v % 8 != 0) {
-        *error = "--key-bits must be a multiple of 8";
-        return false;
-      }
-      p.key_bits = static_cast<uint32_t>(v);
-    } else if (name == "--complexity") {
-      if (!number(TARNIX_MIN_COMPLEXITY, TARNIX_MAX_COMPLEXITY, &v)) return false;
-      p.complexity = static_cast<uint32_t>(v);
-    } else if (name == "--seed") {
-      if (!number(0, UINT64_MAX, &p.seed)) return false;
-    } else if (name == "--sequences") {
-      if (!number(1, 1000000, &p.sequences)) return false;
-    } else if (name == "--bits") {
-      if (!number(128, uint64_t{1} << 30, &p.bits)) return false;
-      if (p.bits % 128 != 0) {
-        *error = "--bits must be a multiple of 128 (whole blocks)";
-        return false;
-      }
-    } else if (name == "--preset") {
-      if (!take(&text)) return false;
-      if (text != "quick" && text != "default") {
-        *error = "unknown preset '" + text + "' (quick or default)";
-        return false;
-      }
-    } else if (name == "--categories") {
-      if (!take(&text)) return false;
-      p.categories.clear();
-      size_t start = 0;
-      while (start <= text.size()) {
-        const size_t comma = std::min(text.find(',', start), text.size());
-        const unsigned c = category_from_text(text.substr(start, comma - start));
-        if (c == 0) {
-          *error = "unknown category '" + text.substr(start, comma - start) + "'";
-          return false;
-        }
-        for (unsigned seen : p.categories)
-          if (seen == c) {
-            *error = "category " + std::to_string(c) + " named twice";
-            return false;
-          }
-        p.categories.push_back(c);
-        start = comma + 1;
-      }
-      std::sort(p.categories.begin(), p.categories.end());
-    } else if (name == "--threads") {
-      if (!number(1, sorvex::max_threads(), &v)) return false;
-      o->threads = static_cast<unsigned>(v);
-    } else if (name == "--json") {
-      if (!take(&o->json) || o->json.empty()) return *error = "--json needs a FILE", false;
-    } else if (name == "--report") {
-      if (!take(&o->report) || o->report.empty()) return *error = "--report needs a FILE", false;
-    } else if (name == "--journal") {
-      if (!take(&o->journal) || o->journal.empty()) return *error = "--journal needs a FILE", false;
-    } else if (name == "--stream") {
-      if (!take(&text)) return false;
-      o->stream = category_from_text(text);
-      if (o->stream == 0) {
-        *error = "unknown category '" + text + "'";
-        return false;
-      }
-    } else if (name == "--cipher") {
-      if (!take(&text)) return false;
-      if (text == "sorvex") o->stream_cipher = Cipher::Sorvex;
-      else if (text == "aes") o->stream_cipher = Cipher::Aes;
-      else return *error = "unknown cipher '" + text + "' (sorvex or aes)", false;
-    } else if (name == "--shard") {
-      if (!take(&text)) return false;
-      const size_t slash = text.find('/');
-      uint64_t a = 0, b = 0;
-      if (slash == std::string::npos || !parse_unsigned(text.substr(0, slash), &a) ||
-          !parse_unsigned(text.substr(slash + 1), &b) || b == 0 || a >= b || b > 1000000) {
-        *error = "--shard needs I/N with 0 <= I < N, not '" + text + "'";
-        return false;
-      }
-      o->shard = static_cast<unsigned>(a);
-      o->shards = static_cast<unsigned>(b);
-      o->sharded = true;
-    } else {
-      *error = "unknown option '" + args[i] + "'";
-      return false;
-    }
+  OptionReader r(args, error);
+  while (r.next()) {
+    Taken t = parameter_option(r, &p, error);
+    if (t == Taken::NotMine) t = run_option(r, o, error);
+    if (t == Taken::Failed) return false;
+    if (t == Taken::NotMine) return r.fail("unknown option '" + r.word() + "'");
   }
   if (o->sharded && o->json.empty()) {
     *error = "--shard needs --json FILE for the shard's p-values";

@@ -221,6 +221,21 @@ std::string header_text(const Results& r, const Battery& battery) {
 
 }  // namespace
 
+std::vector<PooledTest> pool_by_test(const std::vector<Summary>& summaries) {
+  std::vector<PooledTest> tests;
+  for (size_t k = 0; k < summaries.size();) {
+    PooledTest t{summaries[k], 1};
+    for (; k + t.statistics < summaries.size() && summaries[k + t.statistics].test == t.pooled.test; ++t.statistics) {
+      const Summary& next = summaries[k + t.statistics];
+      t.pooled.applicable += next.applicable;
+      for (int b = 0; b < 10; ++b) t.pooled.bins[b] += next.bins[b];
+    }
+    k += t.statistics;
+    tests.push_back(t);
+  }
+  return tests;
+}
+
 std::string results_table(const Results& r, const Battery& battery) {
   std::string t = header_text(r, battery) + "\n";
   std::vector<PartJudgement> judged;
@@ -306,17 +321,11 @@ std::string results_report_html(const Results& r, const Battery& battery) {
     }
     h += "</table>\n<div class=\"grid\">\n";
     // One histogram per test: the bins of its statistics added up.
-    for (size_t k = 0; k < j.summaries.size();) {
-      Summary pooled = j.summaries[k];
-      size_t e = k + 1;
-      for (; e < j.summaries.size() && j.summaries[e].test == pooled.test; ++e) {
-        pooled.applicable += j.summaries[e].applicable;
-        for (int b = 0; b < 10; ++b) pooled.bins[b] += j.summaries[e].bins[b];
-      }
-      if (pooled.applicable > 0)
-        h += "<figure>\n" + battery.histogram_svg(pooled) + "<figcaption>" + xml_escape(pooled.test) +
-             (e - k > 1 ? format(" (%zu statistics)", e - k) : std::string()) + "</figcaption>\n</figure>\n";
-      k = e;
+    for (const PooledTest& t : pool_by_test(j.summaries)) {
+      if (t.pooled.applicable > 0)
+        h += "<figure>\n" + battery.histogram_svg(t.pooled) + "<figcaption>" + xml_escape(t.pooled.test) +
+             (t.statistics > 1 ? format(" (%zu statistics)", t.statistics) : std::string()) +
+             "</figcaption>\n</figure>\n";
     }
     h += "</div>\n</section>\n";
   }
@@ -404,6 +413,25 @@ class JReader {
     ++i_;
     return true;
   }
+  // From the opening bracket to `close`: the comma-separated members or
+  // items, each read by `one`.
+  template <typename One>
+  bool members(char close, const One& one) {
+    ++i_;
+    space();
+    if (i_ < s_.size() && s_[i_] == close) return ++i_, true;
+    for (;;) {
+      if (!one()) return false;
+      space();
+      if (i_ >= s_.size()) return false;
+      if (s_[i_] == ',') {
+        ++i_;
+        continue;
+      }
+      if (s_[i_] == close) return ++i_, true;
+      return false;
+    }
+  }
   bool value(JValue* v, int depth) {
     if (depth > 16) return false;
     space();
@@ -411,10 +439,7 @@ class JReader {
     const char c = s_[i_];
     if (c == '{') {
       v->type = JValue::Object;
-      ++i_;
-      space();
-      if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
-      for (;;) {
+      return members('}', [&] {
         space();
         std::pair<std::string, JValue> m;
         if (!string(&m.first)) return false;
@@ -422,28 +447,17 @@ class JReader {
         if (i_ >= s_.size() || s_[i_++] != ':') return false;
         if (!value(&m.second, depth + 1)) return false;
         v->members.push_back(std::move(m));
-        space();
-        if (i_ >= s_.size()) return false;
-        if (s_[i_] == ',') { ++i_; continue; }
-        if (s_[i_] == '}') return ++i_, true;
-        return false;
-      }
+        return true;
+      });
     }
     if (c == '[') {
       v->type = JValue::Array;
-      ++i_;
-      space();
-      if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
-      for (;;) {
+      return members(']', [&] {
         JValue item;
         if (!value(&item, depth + 1)) return false;
         v->items.push_back(std::move(item));
-        space();
-        if (i_ >= s_.size()) return false;
-        if (s_[i_] == ',') { ++i_; continue; }
-        if (s_[i_] == ']') return ++i_, true;
-        return false;
-      }
+        return true;
+      });
     }
     if (c == '"') {
       v->type = JValue::String;
@@ -499,40 +513,108 @@ bool parameters_of(const JValue* v, Parameters* p) {
 
 }  // namespace
 
+namespace {
+
+// A shard file's document, its run's parameters and its identity, checked
+// against this version and battery.
+bool read_shard(const std::string& text, const std::string& name, const Battery& battery, JValue* doc,
+                Parameters* p, std::string* identity, std::string* reason) {
+  if (!JReader(text).document(doc) || doc->type != JValue::Object) {
+    *reason = name + ": not a JSON document";
+    return false;
+  }
+  const JValue* id = doc->get("evaluation_shard");
+  if (!id || id->type != JValue::String) {
+    *reason = name + ": not an evaluation shard (written with --shard I/N --json FILE)";
+    return false;
+  }
+  if (!parameters_of(doc->get("parameters"), p)) {
+    *reason = name + ": its parameters cannot be read";
+    return false;
+  }
+  std::string why;
+  if (!parameters_valid(*p, &why)) {
+    *reason = name + ": " + why;
+    return false;
+  }
+  if (run_identity(*p, battery) != id->text) {
+    *reason = name + ": made by another version or battery (" + id->text + ")";
+    return false;
+  }
+  *identity = id->text;
+  return true;
+}
+
+// One sequence's record of a shard into `results`: a sequence of the run,
+// given once.
+bool add_sequence(const JValue& item, const std::string& name, Results* results, std::string* reason) {
+  uint64_t category, sequence;
+  const JValue* cipher = item.get("cipher");
+  const JValue* pv = item.get("p_values");
+  if (!unsigned_of(item.get("category"), &category) || !unsigned_of(item.get("sequence"), &sequence) || !cipher ||
+      cipher->type != JValue::String || !pv || pv->type != JValue::Array || pv->items.size() != results->statistics) {
+    *reason = name + ": a damaged sequence record";
+    return false;
+  }
+  size_t q = results->parts.size();
+  for (size_t k = 0; k < results->parts.size(); ++k)
+    if (results->parts[k].category == category && cipher->text == cipher_name(results->parts[k].cipher)) q = k;
+  auto which = [&] {
+    return name + format(": sequence %llu of category %llu ", static_cast<unsigned long long>(sequence),
+                         static_cast<unsigned long long>(category)) + cipher->text;
+  };
+  if (q == results->parts.size() || sequence >= results->parts[q].sequences) {
+    *reason = which() + " is not part of the run";
+    return false;
+  }
+  if (results->have[q][sequence]) {
+    *reason = which() + " is given twice";
+    return false;
+  }
+  for (size_t k = 0; k < results->statistics; ++k) {
+    const JValue& v = pv->items[k];
+    double x = NAN;
+    if (v.type == JValue::Number) x = std::strtod(v.text.c_str(), nullptr);
+    else if (v.type != JValue::Null) {
+      *reason = name + ": a p-value that is not a number";
+      return false;
+    }
+    results->p_values[q][sequence * results->statistics + k] = x;
+  }
+  results->have[q][sequence] = true;
+  return true;
+}
+
+// Every sequence of the run is in.
+bool complete(const Results& results, std::string* reason) {
+  for (size_t q = 0; q < results.parts.size(); ++q) {
+    for (uint64_t s = 0; s < results.parts[q].sequences; ++s) {
+      if (!results.have[q][s]) {
+        *reason = format("sequence %llu of category %u %s is in none of the files", static_cast<unsigned long long>(s),
+                         results.parts[q].category, cipher_name(results.parts[q].cipher));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool merge_shards(const std::vector<std::string>& texts, const std::vector<std::string>& names, const Battery& battery,
                   Results* results, std::string* reason) {
-  std::string identity;
+  std::string first_identity;
   for (size_t f = 0; f < texts.size(); ++f) {
     const std::string& name = names[f];
     JValue doc;
-    if (!JReader(texts[f]).document(&doc) || doc.type != JValue::Object) {
-      *reason = name + ": not a JSON document";
-      return false;
-    }
-    const JValue* id = doc.get("evaluation_shard");
-    if (!id || id->type != JValue::String) {
-      *reason = name + ": not an evaluation shard (written with --shard I/N --json FILE)";
-      return false;
-    }
     Parameters p;
-    if (!parameters_of(doc.get("parameters"), &p)) {
-      *reason = name + ": its parameters cannot be read";
-      return false;
-    }
-    std::string why;
-    if (!parameters_valid(p, &why)) {
-      *reason = name + ": " + why;
-      return false;
-    }
-    if (run_identity(p, battery) != id->text) {
-      *reason = name + ": made by another version or battery (" + id->text + ")";
-      return false;
-    }
+    std::string identity;
+    if (!read_shard(texts[f], name, battery, &doc, &p, &identity, reason)) return false;
     if (f == 0) {
-      identity = id->text;
+      first_identity = identity;
       results->reset(p, battery.statistics.size());
-    } else if (id->text != identity) {
-      *reason = name + ": of another run than " + names[0] + " (" + id->text + " against " + identity + ")";
+    } else if (identity != first_identity) {
+      *reason = name + ": of another run than " + names[0] + " (" + identity + " against " + first_identity + ")";
       return false;
     }
     const JValue* seqs = doc.get("sequences");
@@ -540,56 +622,14 @@ bool merge_shards(const std::vector<std::string>& texts, const std::vector<std::
       *reason = name + ": no list of sequences";
       return false;
     }
-    for (const JValue& item : seqs->items) {
-      uint64_t category, sequence;
-      const JValue* cipher = item.get("cipher");
-      const JValue* pv = item.get("p_values");
-      if (!unsigned_of(item.get("category"), &category) || !unsigned_of(item.get("sequence"), &sequence) || !cipher ||
-          cipher->type != JValue::String || !pv || pv->type != JValue::Array ||
-          pv->items.size() != results->statistics) {
-        *reason = name + ": a damaged sequence record";
-        return false;
-      }
-      size_t q = results->parts.size();
-      for (size_t k = 0; k < results->parts.size(); ++k)
-        if (results->parts[k].category == category && cipher->text == cipher_name(results->parts[k].cipher)) q = k;
-      if (q == results->parts.size() || sequence >= results->parts[q].sequences) {
-        *reason = name + format(": sequence %llu of category %llu ", static_cast<unsigned long long>(sequence),
-                                static_cast<unsigned long long>(category)) + cipher->text + " is not part of the run";
-        return false;
-      }
-      if (results->have[q][sequence]) {
-        *reason = name + format(": sequence %llu of category %llu ", static_cast<unsigned long long>(sequence),
-                                static_cast<unsigned long long>(category)) + cipher->text + " is given twice";
-        return false;
-      }
-      for (size_t k = 0; k < results->statistics; ++k) {
-        const JValue& v = pv->items[k];
-        double x = NAN;
-        if (v.type == JValue::Number) x = std::strtod(v.text.c_str(), nullptr);
-        else if (v.type != JValue::Null) {
-          *reason = name + ": a p-value that is not a number";
-          return false;
-        }
-        results->p_values[q][sequence * results->statistics + k] = x;
-      }
-      results->have[q][sequence] = true;
-    }
+    for (const JValue& item : seqs->items)
+      if (!add_sequence(item, name, results, reason)) return false;
   }
   if (texts.empty()) {
     *reason = "no shard files";
     return false;
   }
-  for (size_t q = 0; q < results->parts.size(); ++q) {
-    for (uint64_t s = 0; s < results->parts[q].sequences; ++s) {
-      if (!results->have[q][s]) {
-        *reason = format("sequence %llu of category %u %s is in none of the files", static_cast<unsigned long long>(s),
-                         results->parts[q].category, cipher_name(results->parts[q].cipher));
-        return false;
-      }
-    }
-  }
-  return true;
+  return complete(*results, reason);
 }
 
 bool results_from_json(const std::string& text, const Battery& battery, Results* results, std::string* reason) {

@@ -29,6 +29,15 @@ struct PartJudgement {
 PartJudgement judge_part(const Results& results, size_t part, const Battery& battery);
 std::string verdict_text(const PartJudgement& j);
 
+// Per test, in the summaries' order, its statistics' applicable counts and
+// p-value bins added up (the rest as its first statistic has them), and how
+// many statistics it holds: one histogram per test.
+struct PooledTest {
+  Summary pooled;
+  size_t statistics;
+};
+std::vector<PooledTest> pool_by_test(const std::vector<Summary>& summaries);
+
 std::string results_table(const Results& results, const Battery& battery);
 std::string results_json(const Results& results, const Battery& battery);
 std::string results_report_html(const Results& results, const Battery& battery);

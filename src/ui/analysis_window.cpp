@@ -84,10 +84,7 @@ class Picture : public QSvgWidget {
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setWindowTitle(QStringLiteral("sorvex analysis"));
-  auto* layout = new QVBoxLayout(this);
-
+QGridLayout* AnalysisWindow::make_sources() {
   auto* source = new QGridLayout;
   file_choice_ = new QRadioButton(QStringLiteral("&File"), this);
   file_choice_->setChecked(true);
@@ -130,8 +127,10 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   source->addWidget(evaluation_combo_, 2, 1);
   source->addWidget(json_edit_, 2, 2, 1, 2);
   source->addWidget(open_button_, 2, 4);
-  layout->addLayout(source);
+  return source;
+}
 
+QHBoxLayout* AnalysisWindow::make_run_controls() {
   auto* controls = new QHBoxLayout;
   run_button_ = new QPushButton(QStringLiteral("&Run"), this);
   cancel_button_ = new QPushButton(QStringLiteral("Cancel"), this);
@@ -143,13 +142,10 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   controls->addWidget(cancel_button_);
   controls->addWidget(progress_, 1);
   controls->addWidget(save_button_);
-  layout->addLayout(controls);
-  status_ = new QLabel(this);
-  status_->setTextFormat(Qt::PlainText);
-  status_->setWordWrap(true);
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  layout->addWidget(status_);
+  return controls;
+}
 
+QTabWidget* AnalysisWindow::make_result_tabs() {
   auto* tabs = new QTabWidget(this);
   tables_ = new QPlainTextEdit(this);
   tables_->setReadOnly(true);
@@ -167,8 +163,10 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll_->viewport()->installEventFilter(this);
   tabs->addTab(scroll_, QStringLiteral("&Pictures"));
-  layout->addWidget(tabs, 1);
+  return tabs;
+}
 
+void AnalysisWindow::connect_controls() {
   connect(run_button_, &QPushButton::clicked, this, &AnalysisWindow::run);
   connect(cancel_button_, &QPushButton::clicked, this, &AnalysisWindow::cancel);
   connect(save_button_, &QPushButton::clicked, this, &AnalysisWindow::save_report);
@@ -181,6 +179,20 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(form_combo_, &QComboBox::currentIndexChanged, this, changed);
   connect(samples_spin_, &QSpinBox::valueChanged, this, changed);
   connect(complexity_spin_, &QSpinBox::valueChanged, this, changed);
+}
+
+AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle(QStringLiteral("sorvex analysis"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(make_sources());
+  layout->addLayout(make_run_controls());
+  status_ = new QLabel(this);
+  status_->setTextFormat(Qt::PlainText);
+  status_->setWordWrap(true);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  layout->addWidget(status_);
+  layout->addWidget(make_result_tabs(), 1);
+  connect_controls();
   new FileDrop(
       this, file_edit_, [this] { file_choice_->setChecked(true); }, [this] { return worker_ == nullptr; });
   update_controls();
@@ -255,108 +267,120 @@ void AnalysisWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void AnalysisWindow::post_progress(int percent) {
+  QMetaObject::invokeMethod(this, [this, percent] { progress_->setValue(percent); }, Qt::QueuedConnection);
+}
+
+QThread* AnalysisWindow::stream_worker(std::shared_ptr<std::atomic<bool>> cancel) {
+  const std::string path = file_edit_->text().toStdString();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    status_->setText(QStringLiteral("Cannot open %1: %2").arg(file_edit_->text(), QString::fromUtf8(std::strerror(errno))));
+    return nullptr;
+  }
+  struct stat st {};
+  const uint64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  status_->setText(QStringLiteral("Analysing %1 ...").arg(file_edit_->text()));
+  return QThread::create([this, fd, size, path, cancel] {
+    analysis::StreamReport report;
+    int error = 0;
+    const analysis::StreamResult result = analysis::analyse_fd(
+        fd, analysis::StreamOptions(), &report, &error,
+        [this, size](uint64_t done) {
+          if (size != 0) post_progress(static_cast<int>(std::min<uint64_t>(100, done * 100 / size)));
+        },
+        cancel.get());
+    ::close(fd);
+    QMetaObject::invokeMethod(
+        this, [this, result, error, report, path] { finish_stream(result, error, report, path); },
+        Qt::QueuedConnection);
+  });
+}
+
+QThread* AnalysisWindow::json_worker() {
+  const std::string path = json_edit_->text().toStdString();
+  status_->setText(QStringLiteral("Reading the evaluation result %1 ...").arg(json_edit_->text()));
+  return QThread::create([this, path] {
+    std::shared_ptr<evaluation::Results> results;
+    QString error;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || path.empty()) {
+      error = QStringLiteral("Cannot read %1: %2")
+                  .arg(QString::fromStdString(path), QString::fromUtf8(std::strerror(errno ? errno : ENOENT)));
+    } else {
+      results = std::make_shared<evaluation::Results>();
+      std::string reason;
+      if (!evaluation::results_from_json(text.str(), evaluation::nist_battery(), results.get(), &reason)) {
+        error = QStringLiteral("Cannot show %1: %2").arg(QString::fromStdString(path), QString::fromStdString(reason));
+        results.reset();
+      }
+    }
+    QMetaObject::invokeMethod(
+        this, [this, results, error] { finish_evaluation(results, error); }, Qt::QueuedConnection);
+  });
+}
+
+QThread* AnalysisWindow::evaluation_worker(std::shared_ptr<std::atomic<bool>> cancel) {
+  evaluation::Parameters p = quick_;
+  p.form = TARNIX_FORMS[std::max(0, form_combo_->currentIndex())];
+  p.complexity = static_cast<uint32_t>(complexity_spin_->value());
+  status_->setText(QStringLiteral("Evaluating %1 (quick preset) ...").arg(form_combo_->currentText()));
+  return QThread::create([this, p, cancel] {
+    const evaluation::Battery& battery = evaluation::nist_battery();
+    auto results = std::make_shared<evaluation::Results>();
+    results->reset(p, battery.statistics.size());
+    evaluation::RunOptions options;
+    options.threads = sorvex::thread_count();
+    options.stop = cancel.get();
+    options.progress = [this](uint64_t, uint64_t, double work_done) {
+      post_progress(static_cast<int>(std::min(1.0, std::max(0.0, work_done)) * 100));
+    };
+    const evaluation::RunResult result = evaluation::run_evaluation(p, battery, options, results.get(), nullptr);
+    QString error;
+    if (result == evaluation::RunResult::Stopped) error = QStringLiteral("Cancelled.");
+    else if (result != evaluation::RunResult::Done) error = QStringLiteral("The evaluation found no memory.");
+    if (result != evaluation::RunResult::Done) results.reset();
+    QMetaObject::invokeMethod(
+        this, [this, results, error] { finish_evaluation(results, error); }, Qt::QueuedConnection);
+  });
+}
+
+QThread* AnalysisWindow::avalanche_worker(std::shared_ptr<std::atomic<bool>> cancel) {
+  const TARNIX_FORM form = TARNIX_FORMS[std::max(0, form_combo_->currentIndex())];
+  analysis::AvalancheOptions options;
+  options.samples = static_cast<uint32_t>(samples_spin_->value());
+  options.complexity = static_cast<uint32_t>(complexity_spin_->value());
+  status_->setText(QStringLiteral("Measuring the avalanche of %1 ...").arg(form_combo_->currentText()));
+  return QThread::create([this, form, options, cancel] {
+    analysis::AvalancheReport report;
+    const analysis::AvalancheResult result = analysis::run_avalanche(
+        form, options, &report,
+        [this](uint64_t done, uint64_t total) {
+          post_progress(static_cast<int>(done * 100 / std::max<uint64_t>(1, total)));
+        },
+        cancel.get());
+    QMetaObject::invokeMethod(this, [this, result, report] { finish_avalanche(result, report); },
+                              Qt::QueuedConnection);
+  });
+}
+
 void AnalysisWindow::run() {
   if (worker_ != nullptr) return;
   clear_result();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<bool>> cancel = cancel_;
   progress_->setValue(0);
   run_inputs_ = inputs_on_screen();
   QThread* thread = nullptr;
-
-  if (file_choice_->isChecked()) {
-    const std::string path = file_edit_->text().toStdString();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      status_->setText(QStringLiteral("Cannot open %1: %2").arg(file_edit_->text(), QString::fromUtf8(std::strerror(errno))));
-      update_controls();
-      emit finished();
-      return;
-    }
-    struct stat st {};
-    const uint64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    status_->setText(QStringLiteral("Analysing %1 ...").arg(file_edit_->text()));
-    thread = QThread::create([this, fd, size, path, cancel] {
-      analysis::StreamReport report;
-      int error = 0;
-      const analysis::StreamResult result = analysis::analyse_fd(
-          fd, analysis::StreamOptions(), &report, &error,
-          [this, size](uint64_t done) {
-            if (size == 0) return;
-            const int percent = static_cast<int>(std::min<uint64_t>(100, done * 100 / size));
-            QMetaObject::invokeMethod(this, [this, percent] { progress_->setValue(percent); }, Qt::QueuedConnection);
-          },
-          cancel.get());
-      ::close(fd);
-      QMetaObject::invokeMethod(
-          this, [this, result, error, report, path] { finish_stream(result, error, report, path); },
-          Qt::QueuedConnection);
-    });
-  } else if (evaluation_choice_->isChecked() && evaluation_combo_->currentIndex() == 1) {
-    const std::string path = json_edit_->text().toStdString();
-    status_->setText(QStringLiteral("Reading the evaluation result %1 ...").arg(json_edit_->text()));
-    thread = QThread::create([this, path] {
-      std::shared_ptr<evaluation::Results> results;
-      QString error;
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      if (!in || path.empty()) {
-        error = QStringLiteral("Cannot read %1: %2")
-                    .arg(QString::fromStdString(path), QString::fromUtf8(std::strerror(errno ? errno : ENOENT)));
-      } else {
-        results = std::make_shared<evaluation::Results>();
-        std::string reason;
-        if (!evaluation::results_from_json(text.str(), evaluation::nist_battery(), results.get(), &reason)) {
-          error = QStringLiteral("Cannot show %1: %2").arg(QString::fromStdString(path), QString::fromStdString(reason));
-          results.reset();
-        }
-      }
-      QMetaObject::invokeMethod(
-          this, [this, results, error] { finish_evaluation(results, error); }, Qt::QueuedConnection);
-    });
-  } else if (evaluation_choice_->isChecked()) {
-    evaluation::Parameters p = quick_;
-    p.form = TARNIX_FORMS[std::max(0, form_combo_->currentIndex())];
-    p.complexity = static_cast<uint32_t>(complexity_spin_->value());
-    status_->setText(QStringLiteral("Evaluating %1 (quick preset) ...").arg(form_combo_->currentText()));
-    thread = QThread::create([this, p, cancel] {
-      const evaluation::Battery& battery = evaluation::nist_battery();
-      auto results = std::make_shared<evaluation::Results>();
-      results->reset(p, battery.statistics.size());
-      evaluation::RunOptions options;
-      options.threads = sorvex::thread_count();
-      options.stop = cancel.get();
-      options.progress = [this](uint64_t, uint64_t, double work_done) {
-        const int percent = static_cast<int>(std::min(1.0, std::max(0.0, work_done)) * 100);
-        QMetaObject::invokeMethod(this, [this, percent] { progress_->setValue(percent); }, Qt::QueuedConnection);
-      };
-      const evaluation::RunResult result = evaluation::run_evaluation(p, battery, options, results.get(), nullptr);
-      QString error;
-      if (result == evaluation::RunResult::Stopped) error = QStringLiteral("Cancelled.");
-      else if (result != evaluation::RunResult::Done) error = QStringLiteral("The evaluation found no memory.");
-      if (result != evaluation::RunResult::Done) results.reset();
-      QMetaObject::invokeMethod(
-          this, [this, results, error] { finish_evaluation(results, error); }, Qt::QueuedConnection);
-    });
-  } else {
-    const TARNIX_FORM form = TARNIX_FORMS[std::max(0, form_combo_->currentIndex())];
-    analysis::AvalancheOptions options;
-    options.samples = static_cast<uint32_t>(samples_spin_->value());
-    options.complexity = static_cast<uint32_t>(complexity_spin_->value());
-    status_->setText(QStringLiteral("Measuring the avalanche of %1 ...").arg(form_combo_->currentText()));
-    thread = QThread::create([this, form, options, cancel] {
-      analysis::AvalancheReport report;
-      const analysis::AvalancheResult result = analysis::run_avalanche(
-          form, options, &report,
-          [this](uint64_t done, uint64_t total) {
-            const int percent = static_cast<int>(done * 100 / std::max<uint64_t>(1, total));
-            QMetaObject::invokeMethod(this, [this, percent] { progress_->setValue(percent); }, Qt::QueuedConnection);
-          },
-          cancel.get());
-      QMetaObject::invokeMethod(this, [this, result, report] { finish_avalanche(result, report); },
-                                Qt::QueuedConnection);
-    });
+  if (file_choice_->isChecked()) thread = stream_worker(cancel_);
+  else if (evaluation_choice_->isChecked() && evaluation_combo_->currentIndex() == 1) thread = json_worker();
+  else if (evaluation_choice_->isChecked()) thread = evaluation_worker(cancel_);
+  else thread = avalanche_worker(cancel_);
+  if (thread == nullptr) {
+    update_controls();
+    emit finished();
+    return;
   }
   worker_ = thread;
   run_clock_.start();
@@ -472,15 +496,8 @@ void AnalysisWindow::finish_evaluation(std::shared_ptr<const evaluation::Results
                                evaluation::cipher_name(part.cipher);
       if (!j.random()) not_random += (not_random.empty() ? " " : "; ") + name;
       // One histogram per test, the bins of its statistics added up, as the report has them.
-      for (size_t k = 0; k < j.summaries.size();) {
-        evaluation::Summary pooled = j.summaries[k];
-        size_t e = k + 1;
-        for (; e < j.summaries.size() && j.summaries[e].test == pooled.test; ++e) {
-          pooled.applicable += j.summaries[e].applicable;
-          for (int b = 0; b < 10; ++b) pooled.bins[b] += j.summaries[e].bins[b];
-        }
-        if (pooled.applicable > 0) pictures.emplace_back(name + ": " + pooled.test, battery.histogram_svg(pooled));
-        k = e;
+      for (const evaluation::PooledTest& t : evaluation::pool_by_test(j.summaries)) {
+        if (t.pooled.applicable > 0) pictures.emplace_back(name + ": " + t.pooled.test, battery.histogram_svg(t.pooled));
       }
     }
     show_pictures(pictures);

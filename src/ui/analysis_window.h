@@ -26,6 +26,7 @@ class QAction;
 class QCloseEvent;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -34,6 +35,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QSpinBox;
+class QTabWidget;
 class QThread;
 
 namespace ui {
@@ -92,6 +94,21 @@ class AnalysisWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The constructor's parts: the three sources with their options; Run,
+  // Cancel, the progress bar and Save; the tables' and the pictures' tabs;
+  // the controls' signals.
+  QGridLayout* make_sources();
+  QHBoxLayout* make_run_controls();
+  QTabWidget* make_result_tabs();
+  void connect_controls();
+  // The worker thread of each source, not started, after the status line
+  // says what it does; null (the status line says why) when it cannot start.
+  QThread* stream_worker(std::shared_ptr<std::atomic<bool>> cancel);
+  QThread* json_worker();
+  QThread* evaluation_worker(std::shared_ptr<std::atomic<bool>> cancel);
+  QThread* avalanche_worker(std::shared_ptr<std::atomic<bool>> cancel);
+  // From a worker thread: the progress bar at `percent`.
+  void post_progress(int percent);
   // Enables what applies to the chosen source and the run state.
   void update_controls();
   // The inputs on screen as one text (source, and the form and its options).
