@@ -25,8 +25,7 @@
 #include "hash/whirlpool_impl.h"
 
 #ifdef SORVEX_HAVE_PEERS
-#include "peer_haval_whirlpool_ripemd.h"
-#include "peer_sha_tiger.h"
+#include "peer_hashes.h"
 #endif
 
 namespace hashtable {
@@ -128,36 +127,10 @@ inline Bytes whirlpool_digest(int path, const Pieces& pieces) {
 inline std::vector<Peer> no_peers() { return {}; }
 
 #ifdef SORVEX_HAVE_PEERS
-template <const peer::NamedHash* Table, size_t N>
-std::vector<Peer> named_peers() {
+template <peer::Hash H>
+std::vector<Peer> peers_of() {
   std::vector<Peer> out;
-  for (size_t i = 0; i < N; ++i) out.emplace_back(Table[i].library, Table[i].fn);
-  return out;
-}
-
-template <int Bits>
-std::vector<Peer> ripemd_peers() {
-  std::vector<Peer> out;
-  for (peer::hwr::Lib lib : peer::hwr::ripemd_libs(Bits)) {
-    out.emplace_back(peer::hwr::lib_name(lib), [lib](const uint8_t* d, size_t n, uint8_t* o) { peer::hwr::ripemd(lib, Bits, d, n, o); });
-  }
-  return out;
-}
-
-template <int Bits>
-std::vector<Peer> haval_peers() {
-  std::vector<Peer> out;
-  for (peer::hwr::Lib lib : peer::hwr::haval3_libs()) {
-    out.emplace_back(peer::hwr::lib_name(lib), [lib](const uint8_t* d, size_t n, uint8_t* o) { peer::hwr::haval3(lib, Bits, d, n, o); });
-  }
-  return out;
-}
-
-inline std::vector<Peer> whirlpool_peers() {
-  std::vector<Peer> out;
-  for (peer::hwr::Lib lib : peer::hwr::whirlpool_libs()) {
-    out.emplace_back(peer::hwr::lib_name(lib), [lib](const uint8_t* d, size_t n, uint8_t* o) { peer::hwr::whirlpool(lib, d, n, o); });
-  }
+  for (const peer::NamedHash& p : peer::hash_peers(H)) out.emplace_back(p.library, p.fn);
   return out;
 }
 
@@ -177,34 +150,34 @@ void flip_state(void* state) {
 inline const std::vector<HashRow>& rows() {
   static const std::vector<HashRow> table = {
       {"sha1", "sha1.tsv", 20, &sorvex::kSha1Family, true, sha1_digest, nullptr,
-       HASHTABLE_PEERS((named_peers<peer::kSha1Peers, 6>)),
+       HASHTABLE_PEERS(peers_of<peer::Hash::sha1>),
        {self_test("SHA-1")}, flip_state<SHA1_CTX>},
       {"sha256", "sha256.tsv", 32, &sorvex::kSha256Family, true, sha256_digest, hash_slot_sha256,
-       HASHTABLE_PEERS((named_peers<peer::kSha256Peers, 6>)),
+       HASHTABLE_PEERS(peers_of<peer::Hash::sha256>),
        {self_test("SHA-256")}, flip_state<SHA256_CTX>},
-      {"md5", "md5.tsv", 16, nullptr, true, md5_digest, nullptr, HASHTABLE_PEERS((named_peers<peer::kMd5Peers, 6>)),
+      {"md5", "md5.tsv", 16, nullptr, true, md5_digest, nullptr, HASHTABLE_PEERS(peers_of<peer::Hash::md5>),
        {self_test("MD5")}, flip_state<MD5_CTX>},
       {"ripemd128", "ripemd.tsv", 16, &sorvex::kRipemdFamily, true, ripemd_digest<128>, nullptr,
-       HASHTABLE_PEERS(ripemd_peers<128>),
+       HASHTABLE_PEERS(peers_of<peer::Hash::ripemd128>),
        {self_test("RIPEMD-128")}, flip_state<RIPEMD_CTX>},
       {"ripemd160", "ripemd.tsv", 20, &sorvex::kRipemdFamily, true, ripemd_digest<160>, nullptr,
-       HASHTABLE_PEERS(ripemd_peers<160>),
+       HASHTABLE_PEERS(peers_of<peer::Hash::ripemd160>),
        {self_test("RIPEMD-160")}, flip_state<RIPEMD_CTX>},
       {"ripemd256", "ripemd.tsv", 32, &sorvex::kRipemdFamily, true, ripemd_digest<256>, nullptr,
-       HASHTABLE_PEERS(ripemd_peers<256>),
+       HASHTABLE_PEERS(peers_of<peer::Hash::ripemd256>),
        {self_test("RIPEMD-256")}, flip_state<RIPEMD_CTX>},
       {"ripemd320", "ripemd.tsv", 40, &sorvex::kRipemdFamily, true, ripemd_digest<320>, hash_slot_ripemd320,
-       HASHTABLE_PEERS(ripemd_peers<320>),
+       HASHTABLE_PEERS(peers_of<peer::Hash::ripemd320>),
        {self_test("RIPEMD-320")}, flip_state<RIPEMD_CTX>},
-      {"tiger", "tiger.tsv", 24, nullptr, true, tiger_digest, hash_slot_tiger, HASHTABLE_PEERS((named_peers<peer::kTigerPeers, 5>)),
+      {"tiger", "tiger.tsv", 24, nullptr, true, tiger_digest, hash_slot_tiger, HASHTABLE_PEERS(peers_of<peer::Hash::tiger>),
        {self_test("Tiger 128"), self_test("Tiger 160"), self_test("Tiger 192")},
        flip_state<TIGER_CTX>},
-      {"haval160", "haval.tsv", 20, nullptr, true, haval_digest<160>, nullptr, HASHTABLE_PEERS(haval_peers<160>),
+      {"haval160", "haval.tsv", 20, nullptr, true, haval_digest<160>, nullptr, HASHTABLE_PEERS(peers_of<peer::Hash::haval160>),
        {self_test("HAVAL 160")}, flip_state<HAVAL_CTX>},
-      {"haval256", "haval.tsv", 32, nullptr, true, haval_digest<256>, hash_slot_haval, HASHTABLE_PEERS(haval_peers<256>),
+      {"haval256", "haval.tsv", 32, nullptr, true, haval_digest<256>, hash_slot_haval, HASHTABLE_PEERS(peers_of<peer::Hash::haval256>),
        {self_test("HAVAL 256")}, flip_state<HAVAL_CTX>},
       {"whirlpool", "whirlpool.tsv", 64, &sorvex::kWhirlpoolFamily, false, whirlpool_digest, hash_slot_whirlpool,
-       HASHTABLE_PEERS(whirlpool_peers),
+       HASHTABLE_PEERS(peers_of<peer::Hash::whirlpool>),
        {self_test("Whirlpool (512bit)")}, flip_state<WHIRLPOOL_CTX>},
   };
   return table;

@@ -152,11 +152,11 @@ TEST(NistLinearComplexity, LongSequencesFromKnownRegisters) {
   EXPECT_EQ(analysis::linear_complexity(impulse.data(), impulse.size()), 500u);
 }
 
-// Many blocks at once (64 to a word, the last word part full) against one
+// Many blocks at once (128 to a group, the last group part full) against one
 // block at a time, on random blocks and on blocks of low complexity.
 TEST(NistLinearComplexity, ManyBlocksAtOnceEqualOneAtATime) {
   for (size_t block : {size_t{500}, size_t{64}, size_t{77}}) {
-    std::vector<uint8_t> bits(block * 150);
+    std::vector<uint8_t> bits(block * 300);
     uint64_t x = block;
     for (uint8_t& b : bits) {
       x = x * 6364136223846793005ull + 1442695040888963407ull;
@@ -168,7 +168,7 @@ TEST(NistLinearComplexity, ManyBlocksAtOnceEqualOneAtATime) {
     std::fill(bits.begin() + 100 * static_cast<long>(block), bits.begin() + 101 * static_cast<long>(block), 0);
     bits[101 * block - 1] = 1;
     const std::vector<unsigned> many = analysis::nist_block_linear_complexities(bits.data(), bits.size(), block);
-    ASSERT_EQ(many.size(), 150u);
+    ASSERT_EQ(many.size(), 300u);
     for (size_t b = 0; b < many.size(); ++b)
       EXPECT_EQ(many[b], analysis::linear_complexity(bits.data() + b * block, block)) << block << " " << b;
     EXPECT_LE(many[3], 7u);

@@ -274,6 +274,25 @@ TEST(FftPlan, EqualsADirectTransform) {
   }
 }
 
+// The count of squared moduli below a threshold without the transform
+// stored (long even lengths: the row pairs of the four steps, rows 0 and
+// n1 / 2 on their own, odd n1, a last byte in part) equals the count over
+// signs_power's moduli.
+TEST(FftPlan, CountBelowEqualsTheStoredModuli) {
+  for (size_t n : {size_t{80000}, size_t{156250}, size_t{1000000}, size_t{1000}, size_t{999}}) {
+    const std::vector<uint8_t> bits = random_bytes((n + 7) / 8, static_cast<unsigned>(n));
+    const analysis::RealFftPlan plan(n);
+    std::vector<double> work(plan.work_size()), power(n / 2 + 1);
+    plan.signs_power(bits.data(), work.data(), power.data());
+    for (double t : {0.3, 1.0, 2.995732274}) {
+      const double threshold = t * static_cast<double>(n);
+      size_t expected = 0;
+      for (size_t k = 0; k < n / 2; ++k) expected += power[k] < threshold;
+      EXPECT_EQ(plan.count_power_below(bits.data(), threshold, work.data()), expected) << n << " " << t;
+    }
+  }
+}
+
 // Two sequences of 10^6 bits and a tail: the stream's p-values are those of
 // each sequence alone, on any number of threads, and its byte and FIPS
 // figures those of the whole input.
@@ -299,6 +318,39 @@ TEST(Stream, SequencesThreadsAndTail) {
   EXPECT_EQ(one.bytes.chi_square, stats_of(data).chi_square);
   EXPECT_EQ(one.fips.successes + one.fips.failures, (data.size() - 4) / 2500);
   EXPECT_EQ(analysis::stream_json(one), analysis::stream_json(three));
+}
+
+// The byte statistics and FIPS counts of a stream are counted in pieces on
+// the team's threads: they equal one accumulator's over the whole input,
+// for batches that end inside a Monte Carlo point and inside a FIPS block,
+// with failures where a piece of blocks begins (a word repeated across the
+// boundary, a block of zeros).
+TEST(Stream, BytesAndFipsInPiecesEqualOneAccumulator) {
+  std::vector<uint8_t> data = random_bytes(7 * 125000 + 1001, 8);
+  const size_t piece = 4 + 32 * analysis::kFipsBlockBytes;  // the first block of the second piece
+  std::memcpy(&data[piece], &data[piece - 4], 4);
+  std::memset(&data[piece + 5 * analysis::kFipsBlockBytes], 0, analysis::kFipsBlockBytes);
+  analysis::FipsAccumulator fips;
+  fips.add(data.data(), data.size());
+  const analysis::ByteStatistics bytes = stats_of(data);
+  ASSERT_GE(fips.counts().continuous_run, 1u);
+  for (unsigned threads : {1u, 2u, 5u}) {
+    const analysis::StreamReport r = analysis::analyse_bytes(data.data(), data.size(), threads);
+    EXPECT_EQ(r.bytes.counts, bytes.counts) << threads;
+    // Bit for bit: the sums behind them are exact integers.
+    for (double analysis::ByteStatistics::*v :
+         {&analysis::ByteStatistics::entropy, &analysis::ByteStatistics::chi_square, &analysis::ByteStatistics::mean,
+          &analysis::ByteStatistics::monte_carlo_pi, &analysis::ByteStatistics::serial_correlation})
+      EXPECT_EQ(r.bytes.*v, bytes.*v) << threads;
+    const analysis::FipsCounts& c = fips.counts();
+    EXPECT_EQ(r.fips.successes, c.successes) << threads;
+    EXPECT_EQ(r.fips.failures, c.failures) << threads;
+    EXPECT_EQ(r.fips.monobit, c.monobit) << threads;
+    EXPECT_EQ(r.fips.poker, c.poker) << threads;
+    EXPECT_EQ(r.fips.runs, c.runs) << threads;
+    EXPECT_EQ(r.fips.long_run, c.long_run) << threads;
+    EXPECT_EQ(r.fips.continuous_run, c.continuous_run) << threads;
+  }
 }
 
 TEST(Stream, ReadsAPipeUpToALimit) {

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/stream.h"
@@ -26,11 +27,15 @@
 #include "evaluation/output.h"
 #include "hash/sha_md5.h"
 #include "sorvex/sorvex.h"
+#include "test_files.h"
 #include "test_temp_outputs.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testfiles::Bytes;
+using testfiles::read_file;
+using testfiles::sha256_hex;
+using testfiles::write_file;
 
 Bytes random_bytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -176,25 +181,6 @@ std::string temp_dir() {
   return name;
 }
 
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                              static_cast<std::streamsize>(data.size()));
-}
-
-std::string sha256_hex(const Bytes& data) {
-  SHA256_CTX sha;
-  uint8_t digest[32];
-  sha256_init(&sha);
-  sha256_update(&sha, data.data(), static_cast<uint32_t>(data.size()));
-  sha256_final(&sha, digest);
-  return coretest::to_hex(digest, 32);
-}
-
 // The UTF-8 text of "0061 00E9 ..." code points.
 std::string utf8_of_codepoints(const std::string& list) {
   std::istringstream in(list);
@@ -326,6 +312,31 @@ TEST(FileApi, RefusalsCarryTheCommandsTextsAndWriteNothing) {
   const int sink = open("/dev/null", O_WRONLY);
   EXPECT_EQ(sorvex_decrypt_fd(pipe_fds[0], sink, "k", 1, 0, 1, &report), SORVEX_FILE_DAMAGED_CIPHERTEXT);
   close(pipe_fds[0]);
+  // After the body of a stream (here none: length 0), whole blocks over
+  // several reads are ignored and counted; a part of a block there is damage.
+  for (const size_t extra : {size_t{0}, size_t{5}}) {
+    SCOPED_TRACE(extra);
+    const Bytes trailing(8 + 16 * 9000 + extra, 0);
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    std::thread writer([&] {
+      for (size_t at = 0; at < trailing.size();) {
+        const ssize_t n = write(pipe_fds[1], trailing.data() + at, trailing.size() - at);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+      }
+      close(pipe_fds[1]);
+    });
+    const int result = sorvex_decrypt_fd(pipe_fds[0], sink, "k", 1, 0, 1, &report);
+    writer.join();
+    close(pipe_fds[0]);
+    if (extra == 0) {
+      EXPECT_EQ(result, SORVEX_FILE_DONE) << report.message;
+      EXPECT_EQ(report.ignored_blocks, 9000u);
+      EXPECT_NE(report.warnings & SORVEX_FILE_WARN_TRAILING_BLOCKS, 0u);
+    } else {
+      EXPECT_EQ(result, SORVEX_FILE_DAMAGED_CIPHERTEXT);
+    }
+  }
   close(sink);
   EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }

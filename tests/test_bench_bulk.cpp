@@ -19,16 +19,13 @@
 #include "bench/workloads.h"
 #include "core/tarnix.h"
 #include "test_bench_window.h"
+#include "test_files.h"
 #include "test_temp_outputs.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testfiles::Bytes;
+using testfiles::read_file;
 
 bool exists(const std::string& path) {
   struct stat st;

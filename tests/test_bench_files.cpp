@@ -24,27 +24,21 @@
 #include "bench/text.h"
 #include "hash/sha_md5.h"
 #include "test_bench_window.h"
+#include "test_files.h"
 #include "test_temp_outputs.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testfiles::Bytes;
+using testfiles::read_file;
+using testfiles::sha256_hex;
+using testfiles::write_file;
 
 std::string temp_folder() {
   char pattern[] = "/tmp/sorvex-files-XXXXXX";
   const char* dir = mkdtemp(pattern);
   if (!dir) std::abort();
   return dir;
-}
-
-void write_file(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool exists(const std::string& path) {
@@ -59,15 +53,6 @@ Bytes pattern_bytes(size_t n) {
 }
 
 std::wstring wide(const std::string& s) { return bench::widen_latin1(s); }
-
-std::string sha256_hex(const Bytes& data) {
-  SHA256_CTX sha;
-  uint8_t digest[32];
-  sha256_init(&sha);
-  sha256_update(&sha, data.data(), static_cast<uint32_t>(data.size()));
-  sha256_final(&sha, digest);
-  return bench::to_hex(digest, 32);
-}
 
 struct Files : ::testing::Test {
   std::string dir = temp_folder();

@@ -32,6 +32,7 @@
 #include "common/threads.h"
 #include "io/progress.h"
 #include "test_bench_window.h"
+#include "test_child.h"
 #include "test_temp_outputs.h"
 #ifdef SORVEX_HAVE_PEERS
 #include "peer_cli_hash.h"
@@ -274,22 +275,10 @@ TEST_F(Cli, SignalsDuringTheWorkLeaveThePreviousOutput) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     write_file(big + "_ENC_DEC", "previous");
-    const pid_t child = fork();
-    if (child == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      execl(SORVEX_CLI_PATH, SORVEX_CLI_PATH, "decrypt", (big + "_ENC").c_str(), "--key-file",
-            path("key.txt").c_str(), "--threads", "2", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t child = start_quiet(
+        SORVEX_CLI_PATH, {"decrypt", big + "_ENC", "--key-file", path("key.txt"), "--threads", "2"});
     // Once the new output has data, the work is under way.
-    bool under_way = false;
-    for (int i = 0; i < 5000 && !under_way; ++i) {
-      under_way = new_output_size(std::to_string(child), dir) > 0;
-      if (!under_way) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const bool under_way = new_output_under_way(child, dir, 5000);
     kill(child, signal_number);
     int wstatus = 0;
     waitpid(child, &wstatus, 0);

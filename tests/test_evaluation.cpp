@@ -21,6 +21,7 @@
 #include "evaluation/battery.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/inputs.h"
+#include "evaluation/options.h"
 #include "evaluation/output.h"
 
 namespace {
@@ -135,6 +136,18 @@ TEST(EvaluationInputs, LowDensityListsInOrderWithAUniformSubsetWhenTooMany) {
   EXPECT_EQ(short_list[9].bit[0], 8);
 }
 
+// AES-128 of one block (in and out may be the same), and out ^= other.
+void aes128(const uint8_t* key, const uint8_t* in, uint8_t* out) {
+  AES_CTX aes;
+  aes_key_setup(&aes, key, 128);
+  std::memmove(out, in, 16);
+  aes_encrypt(&aes, out);
+}
+
+void xor16(uint8_t* out, const uint8_t* other) {
+  for (int i = 0; i < 16; ++i) out[i] ^= other[i];
+}
+
 // Category blocks of AES-128 against AES called directly on the generator's inputs.
 TEST(EvaluationSequences, AesBlocksAreTheCategoriesDefinitions) {
   Parameters p = tiny();
@@ -150,61 +163,45 @@ TEST(EvaluationSequences, AesBlocksAreTheCategoriesDefinitions) {
     std::vector<uint8_t> blocks(part.blocks * 16);
     ASSERT_TRUE(make_sequence(p, part, seq, blocks.data()));
     const std::vector<LowDensityInput> low = low_density_inputs(gen, c, 128, part.blocks);
-    uint8_t key[16], plain[16], expect[16], chain[16] = {};
-    AES_CTX aes;
+    uint8_t key[16], plain[16], expect[16], other[16], chain[16] = {};
     for (uint64_t j = 0; j < part.blocks; ++j) {
       switch (c) {
-        case 1: {
-          gen.value(1, Purpose::Key, seq, j / 128, key, 16);
-          uint8_t base[16] = {};
-          aes_key_setup(&aes, key, 128);
-          aes_encrypt(&aes, base);
-          flip(key, static_cast<unsigned>(j % 128));
-          std::memset(expect, 0, 16);
-          aes_key_setup(&aes, key, 128);
-          aes_encrypt(&aes, expect);
-          for (int i = 0; i < 16; ++i) expect[i] ^= base[i];
-          break;
-        }
+        case 1:
         case 2: {
+          // E of the base key (or plaintext) XOR E with one of its bits flipped.
+          uint8_t* base = c == 1 ? key : plain;
           std::memset(key, 0, 16);
-          aes_key_setup(&aes, key, 128);
-          gen.value(2, Purpose::Plaintext, seq, j / 128, plain, 16);
-          std::memcpy(expect, plain, 16);
-          aes_encrypt(&aes, expect);
-          flip(plain, static_cast<unsigned>(j % 128));
-          aes_encrypt(&aes, plain);
-          for (int i = 0; i < 16; ++i) expect[i] ^= plain[i];
+          std::memset(plain, 0, 16);
+          gen.value(c, c == 1 ? Purpose::Key : Purpose::Plaintext, seq, j / 128, base, 16);
+          aes128(key, plain, other);
+          flip(base, static_cast<unsigned>(j % 128));
+          aes128(key, plain, expect);
+          xor16(expect, other);
           break;
         }
         case 3:
           gen.value(3, Purpose::Key, seq, 0, key, 16);
-          aes_key_setup(&aes, key, 128);
           gen.value(3, Purpose::Plaintext, kSharedSequence, j, plain, 16);
-          std::memcpy(expect, plain, 16);
-          aes_encrypt(&aes, expect);
-          for (int i = 0; i < 16; ++i) expect[i] ^= plain[i];
+          aes128(key, plain, expect);
+          xor16(expect, plain);
           break;
         case 4:
           gen.value(4, Purpose::Key, seq, 0, key, 16);
-          aes_key_setup(&aes, key, 128);
-          aes_encrypt(&aes, chain);
+          aes128(key, chain, chain);
           std::memcpy(expect, chain, 16);
           break;
         case 5:
         case 6:
         case 8:
           gen.value(c, Purpose::Key, seq, 0, key, 16);
-          aes_key_setup(&aes, key, 128);
-          if (c == 5) gen.value(5, Purpose::Plaintext, seq, j, expect, 16);
-          else low_density_value(low[j], c == 8, expect, 16);
-          aes_encrypt(&aes, expect);
+          if (c == 5) gen.value(5, Purpose::Plaintext, seq, j, plain, 16);
+          else low_density_value(low[j], c == 8, plain, 16);
+          aes128(key, plain, expect);
           break;
         default:
           low_density_value(low[j], c == 9, key, 16);
-          aes_key_setup(&aes, key, 128);
-          gen.value(c, Purpose::Plaintext, seq, 0, expect, 16);
-          aes_encrypt(&aes, expect);
+          gen.value(c, Purpose::Plaintext, seq, 0, plain, 16);
+          aes128(key, plain, expect);
       }
       ASSERT_EQ(std::memcmp(&blocks[16 * j], expect, 16), 0) << "block " << j;
     }
@@ -250,6 +247,50 @@ TEST(EvaluationCost, CountsKeySetupsAsTheCategoriesShareThem) {
   const Cost a = run_cost(p, 0, 2), b = run_cost(p, 1, 2);
   EXPECT_EQ(a.sequences + b.sequences, all.sequences);
   EXPECT_EQ(a.bits + b.bits, all.bits);
+}
+
+TEST(EvaluationCommandLine, ValuesInlineOrNextAndEachRefusalNamesItsOption) {
+  // Either value form; the preset first whatever its place, explicit sizes over it.
+  CommandOptions o;
+  std::string error;
+  ASSERT_TRUE(parse_command({"--seed=7", "--sequences", "3", "--preset=quick", "--categories=9,low-density-plaintext",
+                             "--shard", "1/4", "--json=x.json", "-q", "--form", "cbc", "--key-bits=256"},
+                            &o, &error))
+      << error;
+  EXPECT_EQ(o.parameters.seed, 7u);
+  EXPECT_EQ(o.parameters.sequences, 3u);
+  EXPECT_EQ(o.parameters.bits, quick_preset().bits);
+  EXPECT_EQ(o.parameters.categories, (std::vector<unsigned>{6, 9}));
+  EXPECT_EQ(o.parameters.form, TARNIX_FORM::Chained);
+  EXPECT_EQ(o.parameters.key_bits, 256u);
+  EXPECT_TRUE(o.sharded && o.shard == 1 && o.shards == 4 && o.json == "x.json" && o.quiet && !o.estimate);
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } wrong[] = {
+      {{"--seed"}, "--seed needs a value"},
+      {{"--seed", "-1"}, "--seed needs a whole number from 0 to"},
+      {{"--sequences=0"}, "--sequences needs a whole number from 1 to 1000000, not '0'"},
+      {{"--key-bits", "136", "--key-bits=132"}, "--key-bits must be a multiple of 8"},
+      {{"--bits", "200"}, "--bits must be a multiple of 128"},
+      {{"--json="}, "--json needs a FILE"},
+      {{"--report"}, "--report needs a FILE"},
+      {{"--categories", "2,1,2"}, "category 2 named twice"},
+      {{"--categories", "1,,2"}, "unknown category ''"},
+      {{"--stream", "ten"}, "unknown category 'ten'"},
+      {{"--cipher", "des"}, "unknown cipher 'des'"},
+      {{"--preset", "slow"}, "unknown preset 'slow'"},
+      {{"--estimate=yes"}, "unknown option '--estimate=yes'"},
+      {{"--shard", "2/2", "--json", "x"}, "--shard needs I/N"},
+      {{"--shard", "0/2"}, "--shard needs --json FILE"},
+      {{"--shard", "0/2", "--json", "x", "--report", "r.html"}, "a shard writes no report"},
+  };
+  for (const auto& row : wrong) {
+    CommandOptions refused;
+    error.clear();
+    EXPECT_FALSE(parse_command(row.args, &refused, &error)) << row.error;
+    EXPECT_EQ(error.find(row.error), 0u) << row.error << ": " << error;
+  }
 }
 
 TEST(EvaluationRun, SameResultsOnAnyThreadCountAndEachSequenceMadeAlone) {
@@ -441,6 +482,34 @@ TEST_F(EvaluationJournal, RefusesDamageBeforeTheEndAndAnotherRunsJournal) {
   EXPECT_EQ(run(tiny(8), &r, &resumed, &cut), RunResult::JournalFailed);
   EXPECT_NE(last_reason.find("another run"), std::string::npos) << last_reason;
   EXPECT_EQ(text(), complete);
+}
+
+TEST(EvaluationOutput, HistogramsPoolEachTestsStatistics) {
+  // Tests of one, two and three statistics; a test's statistics stand together.
+  std::vector<Summary> summaries;
+  for (const char* test : {"Frequency", "Serial", "Serial", "Excursions", "Excursions", "Excursions"}) {
+    Summary s;
+    s.test = test;
+    s.applicable = summaries.size() + 1;
+    s.bins[summaries.size()] = 2;
+    summaries.push_back(s);
+  }
+  const std::vector<PooledTest> pooled = pool_by_test(summaries);
+  ASSERT_EQ(pooled.size(), 3u);
+  const struct {
+    const char* test;
+    size_t statistics, applicable;
+    std::vector<unsigned> bins;
+  } expect[] = {{"Frequency", 1, 1, {2, 0, 0, 0, 0, 0}},
+                {"Serial", 2, 2 + 3, {0, 2, 2, 0, 0, 0}},
+                {"Excursions", 3, 4 + 5 + 6, {0, 0, 0, 2, 2, 2}}};
+  for (size_t t = 0; t < 3; ++t) {
+    EXPECT_EQ(pooled[t].pooled.test, expect[t].test);
+    EXPECT_EQ(pooled[t].statistics, expect[t].statistics);
+    EXPECT_EQ(pooled[t].pooled.applicable, expect[t].applicable);
+    EXPECT_EQ(std::vector<unsigned>(pooled[t].pooled.bins, pooled[t].pooled.bins + 6), expect[t].bins);
+  }
+  EXPECT_TRUE(pool_by_test({}).empty());
 }
 
 TEST(EvaluationOutput, TableAndJudgementCountStatisticsOutsideTheirRange) {

@@ -14,10 +14,7 @@
 
 #include "hash/sha_impl.h"
 #include "hash/sha_md5.h"
-#ifdef SORVEX_HAVE_PEERS
-#include "peer_sha_tiger.h"
 #include "test_hex.h"
-#endif
 
 namespace {
 

@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "hash/tiger.h"
-#ifdef SORVEX_HAVE_PEERS
-#include "peer_sha_tiger.h"
 #include "test_hex.h"
-#endif
 
 namespace {
 

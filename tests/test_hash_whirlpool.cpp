@@ -16,7 +16,7 @@
 #include "hash/whirlpool.h"
 #include "hash/whirlpool_impl.h"
 #include "path_params.h"
-#include "peer_haval_whirlpool_ripemd.h"
+#include "peer_hashes.h"
 #include "test_hex.h"
 
 namespace {
@@ -49,16 +49,16 @@ std::vector<uint8_t> bit_slice(const std::vector<uint8_t>& m, size_t from, size_
   return out;
 }
 
-std::vector<peer::hwr::Lib> trusted_peers() {
+std::vector<peer::NamedHash> trusted_peers() {
   const std::string abc =
       "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c"
       "7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5";
-  std::vector<peer::hwr::Lib> good;
-  for (peer::hwr::Lib lib : peer::hwr::whirlpool_libs()) {
+  std::vector<peer::NamedHash> good;
+  for (const peer::NamedHash& p : peer::hash_peers(peer::Hash::whirlpool)) {
     uint8_t out[64];
-    const bool ok = peer::hwr::whirlpool(lib, reinterpret_cast<const uint8_t*>("abc"), 3, out);
-    if (ok && to_hex(out, 64) == abc) good.push_back(lib);
-    else ADD_FAILURE() << peer::hwr::lib_name(lib) << " Whirlpool disagrees on \"abc\"";
+    p.fn(reinterpret_cast<const uint8_t*>("abc"), 3, out);
+    if (to_hex(out, 64) == abc) good.push_back(p);
+    else ADD_FAILURE() << p.library << " Whirlpool disagrees on \"abc\"";
   }
   return good;
 }
@@ -131,10 +131,10 @@ TEST(Whirlpool, BoundariesAndRandomMessagesMatchPeers) {
   for (size_t len : lengths) {
     const auto m = random_bytes(rng, len);
     const std::string mine = to_hex(ours(m).data(), 64);
-    for (peer::hwr::Lib lib : peers) {
+    for (const peer::NamedHash& p : peers) {
       uint8_t theirs[64];
-      ASSERT_TRUE(peer::hwr::whirlpool(lib, m.data(), m.size(), theirs));
-      ASSERT_EQ(mine, to_hex(theirs, 64)) << "len " << len << " vs " << peer::hwr::lib_name(lib);
+      p.fn(m.data(), m.size(), theirs);
+      ASSERT_EQ(mine, to_hex(theirs, 64)) << "len " << len << " vs " << p.library;
     }
   }
 }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "io/atomic_output.h"
+#include "test_child.h"
 #include "test_temp_outputs.h"
 
 namespace {
@@ -203,11 +204,11 @@ struct CliRun {
   std::string err;
 };
 
-// Runs sorvex-cli with `args`, descriptor `closed` (0, 1 or 2; -1 none) closed
-// and the file size limit `fsize` (0: none); standard error is kept unless
-// it is the one closed.
+// Runs sorvex-cli (`program`) with `args`, descriptor `closed` (0, 1 or 2; -1
+// none) closed and the file size limit `fsize` (0: none); standard error is
+// kept unless it is the one closed.
 CliRun run_cli(const std::vector<std::string>& args, int closed = -1, rlim_t fsize = 0, rlim_t nproc = 0,
-               const char* out = "/dev/null") {
+               const char* out = "/dev/null", const char* program = SORVEX_CLI_PATH) {
   char err_name[] = "/tmp/sorvex-io-err-XXXXXX";
   const int err_fd = mkstemp(err_name);
   const pid_t child = fork();
@@ -222,17 +223,21 @@ CliRun run_cli(const std::vector<std::string>& args, int closed = -1, rlim_t fsi
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (nproc > 0) {
-      // Root is not held to the limit: the run takes another user's identity.
+      // Root is not held to the limit: the run takes another user's identity,
+      // one no other test takes (a process limit counts every task of the
+      // user, so the thread policy's own test under 65534 running at the same
+      // moment would take this run's threads).
+      constexpr uid_t kOtherUser = 65533;
       rlimit limit{nproc, nproc};
       // A sanitizer's leak check needs a thread of its own at the exit.
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(126);
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+      if (geteuid() == 0 && (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)) _exit(126);
     }
-    std::vector<char*> argv{const_cast<char*>(SORVEX_CLI_PATH)};
+    std::vector<char*> argv{const_cast<char*>(program)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(SORVEX_CLI_PATH, argv.data());
+    execv(program, argv.data());
     _exit(127);
   }
   CliRun r;
@@ -302,15 +307,25 @@ TEST(CliOutputs, ThreadLimitRunsOnFewerThreads) {
   ASSERT_EQ(run_cli({"encrypt", folder.path("p"), "--key-file", folder.path("key.txt")}).status, 0);
   const std::string enc_ref = read_file(folder.path("p_ENC"));
   unlink(folder.path("p_ENC").c_str());  // the other user may not replace root's file
-  const CliRun bulk = run_cli({"bulk", "var", "--size", "4M", "--threads", "8", "--output", folder.path("bulk")}, -1, 0, 3);
+  // The other user runs a copy in the open folder: the build tree may lie
+  // in a folder only root can enter.
+  const std::string cli = folder.path("sorvex-cli");
+  {
+    std::ifstream from(SORVEX_CLI_PATH, std::ios::binary);
+    std::ofstream(cli, std::ios::binary) << from.rdbuf();
+  }
+  ASSERT_EQ(chmod(cli.c_str(), 0755), 0);
+  const auto limited = [&cli](const std::vector<std::string>& args) {
+    return run_cli(args, -1, 0, 3, "/dev/null", cli.c_str());
+  };
+  const CliRun bulk = limited({"bulk", "var", "--size", "4M", "--threads", "8", "--output", folder.path("bulk")});
   EXPECT_EQ(bulk.status, 0) << bulk.err;
   EXPECT_TRUE(read_file(folder.path("bulk")) == read_file(folder.path("bulk.ref"))) << "the bulk output differs";
-  const CliRun enc =
-      run_cli({"encrypt", folder.path("p"), "--key-file", folder.path("key.txt"), "--threads", "8"}, -1, 0, 3);
+  const CliRun enc = limited({"encrypt", folder.path("p"), "--key-file", folder.path("key.txt"), "--threads", "8"});
   EXPECT_EQ(enc.status, 0) << enc.err;
   EXPECT_TRUE(read_file(folder.path("p_ENC")) == enc_ref) << "the encrypted file differs";
   const CliRun dec =
-      run_cli({"decrypt", folder.path("p_ENC"), "--key-file", folder.path("key.txt"), "--threads", "8"}, -1, 0, 3);
+      limited({"decrypt", folder.path("p_ENC"), "--key-file", folder.path("key.txt"), "--threads", "8"});
   EXPECT_EQ(dec.status, 0) << dec.err;
   EXPECT_TRUE(read_file(folder.path("p_ENC_DEC")) == std::string(3 << 20, 'p')) << "the decrypted file differs";
   EXPECT_TRUE(temp_outputs_in(folder.dir).empty());
@@ -348,21 +363,9 @@ TEST(CliOutputs, KillLeavesNothingBehind) {
   Folder folder("/tmp");
   write_file(folder.path("key.txt"), "375\n");
   write_file(folder.path("big"), std::string(16 << 20, 'b'));
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl(SORVEX_CLI_PATH, SORVEX_CLI_PATH, "encrypt", folder.path("big").c_str(), "--key-file",
-          folder.path("key.txt").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  bool under_way = false;
-  for (int i = 0; i < 10000 && !under_way; ++i) {
-    under_way = new_output_size(std::to_string(child), folder.dir) > 0;
-    if (!under_way) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const pid_t child =
+      start_quiet(SORVEX_CLI_PATH, {"encrypt", folder.path("big"), "--key-file", folder.path("key.txt")});
+  const bool under_way = new_output_under_way(child, folder.dir, 10000);
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace peer {
-// Lowercase hex digest of `data` with OpenSSL's digest `name` ("SHA256",
-// "MD5", "SHA1"); empty when OpenSSL does not have it.
+// Lowercase hex digest of `data` with OpenSSL's function `name` ("SHA256",
+// "MD5", "SHA1", from the peers' hash table); empty for any other name.
 std::string openssl_hex_digest(const std::string& name, const std::string& data);
 }  // namespace peer

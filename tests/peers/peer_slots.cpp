@@ -1,48 +1,31 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "peer_slots.h"
 
-#include "peer_versions.h"
-
-// The low-level OpenSSL interfaces (AES_*, Camellia_*, SEED_*, SHA256_*,
-// WHIRLPOOL) are deprecated in 3.0 but exported, and skip the EVP dispatch.
-#define OPENSSL_SUPPRESS_DEPRECATED 1
-
-#include <botan/block_cipher.h>
-#include <botan/hash.h>
-#include <cryptopp/aes.h>
-#include <cryptopp/camellia.h>
-#include <cryptopp/cast.h>
-#include <cryptopp/rc6.h>
-#include <cryptopp/ripemd.h>
-#include <cryptopp/seed.h>
-#include <cryptopp/serpent.h>
-#include <cryptopp/sha.h>
-#include <cryptopp/tiger.h>
-#include <cryptopp/twofish.h>
-#include <cryptopp/whrlpool.h>
-#include <gcrypt.h>
-#include <mhash.h>
-#include <openssl/aes.h>
-#include <openssl/camellia.h>
-#include <openssl/evp.h>
-#include <openssl/seed.h>
-#include <openssl/sha.h>
-#include <openssl/whrlpool.h>
-#include <tomcrypt.h>
-
-#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
+
+#include "peer_cipher_wrappers.h"
+#include "peer_hash_wrappers.h"
 
 namespace peer {
 namespace {
 
 constexpr unsigned kRingSize = 256;  // > 130 live key setups of one schedule
 
-using peer::gcrypt_ready;
+// The primitive of each initial slot; slot 0 is the tweaked Anubis stand-in.
+constexpr Cipher kSlotCipher[8] = {Cipher::anubis_tweaked, Cipher::seed,    Cipher::rc6, Cipher::camellia,
+                                   Cipher::cast256,        Cipher::serpent, Cipher::aes, Cipher::twofish};
+constexpr Hash kSlotHash[5] = {Hash::whirlpool, Hash::haval256, Hash::tiger, Hash::ripemd320, Hash::sha256};
 
-// Reverses the bytes of each 4-byte group: our CAST-256 words are least
-// significant byte first, the libraries' (RFC 2612) most significant first.
+// How our adapter of a slot treats its blocks: a separate output, in place,
+// or in place with 32-bit words least significant byte first (our CAST-256;
+// the libraries follow RFC 2612).
+enum class Shape { separate, in_place, in_place_swapped };
+constexpr Shape kSlotShape[8] = {Shape::separate, Shape::in_place, Shape::separate, Shape::separate,
+                                 Shape::in_place_swapped, Shape::in_place, Shape::in_place, Shape::in_place};
+
+// Reverses the bytes of each 4-byte group.
 void swap_words(uint8_t* out, const uint8_t* in) {
   for (int i = 0; i < 16; i += 4) {
     const uint8_t a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
@@ -53,159 +36,51 @@ void swap_words(uint8_t* out, const uint8_t* in) {
   }
 }
 
-// ---- key objects: set_key(16 bytes), encrypt/decrypt(in, out), in == out allowed
-
-struct OpensslEvpAes {
-  EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
-  EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
-  OpensslEvpAes() {
-    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
-    static const uint8_t kZero[16] = {};
-    EVP_EncryptInit_ex2(enc, cipher, kZero, nullptr, nullptr);
-    EVP_DecryptInit_ex2(dec, cipher, kZero, nullptr, nullptr);
-    EVP_CIPHER_CTX_set_padding(enc, 0);
-    EVP_CIPHER_CTX_set_padding(dec, 0);
-  }
-  ~OpensslEvpAes() {
-    EVP_CIPHER_CTX_free(enc);
-    EVP_CIPHER_CTX_free(dec);
-  }
-  OpensslEvpAes(const OpensslEvpAes&) = delete;
-  OpensslEvpAes& operator=(const OpensslEvpAes&) = delete;
-  void set_key(const uint8_t* k) {
-    EVP_EncryptInit_ex2(enc, nullptr, k, nullptr, nullptr);
-    EVP_DecryptInit_ex2(dec, nullptr, k, nullptr, nullptr);
-  }
-  void encrypt(const uint8_t* in, uint8_t* out) { EVP_Cipher(enc, out, in, 16); }
-  void decrypt(const uint8_t* in, uint8_t* out) { EVP_Cipher(dec, out, in, 16); }
-};
-
-struct OpensslAes {
-  AES_KEY enc, dec;
-  void set_key(const uint8_t* k) {
-    AES_set_encrypt_key(k, 128, &enc);
-    AES_set_decrypt_key(k, 128, &dec);
-  }
-  void encrypt(const uint8_t* in, uint8_t* out) { AES_encrypt(in, out, &enc); }
-  void decrypt(const uint8_t* in, uint8_t* out) { AES_decrypt(in, out, &dec); }
-};
-
-struct OpensslCamellia {
-  CAMELLIA_KEY key;
-  void set_key(const uint8_t* k) { Camellia_set_key(k, 128, &key); }
-  void encrypt(const uint8_t* in, uint8_t* out) { Camellia_encrypt(in, out, &key); }
-  void decrypt(const uint8_t* in, uint8_t* out) { Camellia_decrypt(in, out, &key); }
-};
-
-struct OpensslSeed {
-  SEED_KEY_SCHEDULE key;
-  void set_key(const uint8_t* k) { SEED_set_key(k, &key); }
-  void encrypt(const uint8_t* in, uint8_t* out) { SEED_encrypt(in, out, &key); }
-  void decrypt(const uint8_t* in, uint8_t* out) { SEED_decrypt(in, out, &key); }
-};
-
-// Crypto++ keeps the two directions in two objects; a cell needs both.
-template <class Algo>
-struct Cryptopp {
-  typename Algo::Encryption enc;
-  typename Algo::Decryption dec;
-  void set_key(const uint8_t* k) {
-    enc.SetKey(k, 16);
-    dec.SetKey(k, 16);
-  }
-  void encrypt(const uint8_t* in, uint8_t* out) { enc.ProcessBlock(in, out); }
-  void decrypt(const uint8_t* in, uint8_t* out) { dec.ProcessBlock(in, out); }
-};
-
-struct BotanName {
-  static constexpr const char* aes = "AES-128";
-  static constexpr const char* camellia = "Camellia-128";
-  static constexpr const char* seed = "SEED";
-  static constexpr const char* cast256 = "CAST-256";
-  static constexpr const char* serpent = "Serpent";
-  static constexpr const char* twofish = "Twofish";
-};
-
-template <const char* const* Name>
-struct Botan2 {
-  std::unique_ptr<Botan::BlockCipher> c = Botan::BlockCipher::create_or_throw(*Name);
-  void set_key(const uint8_t* k) { c->set_key(k, 16); }
-  void encrypt(const uint8_t* in, uint8_t* out) { c->encrypt(in, out); }
-  void decrypt(const uint8_t* in, uint8_t* out) { c->decrypt(in, out); }
-};
-
-template <int Algo>
-struct Gcrypt {
-  gcry_cipher_hd_t h = nullptr;
-  Gcrypt() {
-    gcrypt_ready();
-    gcry_cipher_open(&h, Algo, GCRY_CIPHER_MODE_ECB, 0);
-  }
-  ~Gcrypt() { gcry_cipher_close(h); }
-  Gcrypt(const Gcrypt&) = delete;
-  Gcrypt& operator=(const Gcrypt&) = delete;
-  void set_key(const uint8_t* k) { gcry_cipher_setkey(h, k, 16); }
-  void encrypt(const uint8_t* in, uint8_t* out) {
-    if (in == out) gcry_cipher_encrypt(h, out, 16, nullptr, 0);
-    else gcry_cipher_encrypt(h, out, 16, in, 16);
-  }
-  void decrypt(const uint8_t* in, uint8_t* out) {
-    if (in == out) gcry_cipher_decrypt(h, out, 16, nullptr, 0);
-    else gcry_cipher_decrypt(h, out, 16, in, 16);
-  }
-};
-
-using TomSetup = int (*)(const unsigned char*, int, int, symmetric_key*);
-using TomCrypt = int (*)(const unsigned char*, unsigned char*, symmetric_key*);
-
-template <TomSetup Setup, TomCrypt Enc, TomCrypt Dec>
-struct Tomcrypt {
-  symmetric_key key;
-  void set_key(const uint8_t* k) { Setup(k, 16, 0, &key); }
-  void encrypt(const uint8_t* in, uint8_t* out) { Enc(in, out, &key); }
-  void decrypt(const uint8_t* in, uint8_t* out) { Dec(in, out, &key); }
-};
-
 // ---- the ring of key objects and the three slot functions over it
 
-template <class P>
-P* next_object() {
+// Each object is keyed once when the ring is made, so that the library's
+// one-time work per object (a fetched cipher, an opened handle, a created
+// object) is not part of a timed key setup.
+template <class W>
+W* next_object() {
   struct Ring {
-    std::unique_ptr<P[]> objects{new P[kRingSize]};
+    std::unique_ptr<W[]> objects{new W[kRingSize]};
     unsigned next = 0;
+    Ring() {
+      static const uint8_t kZero[16] = {};
+      for (unsigned i = 0; i < kRingSize; ++i) objects[i].set_key(kZero, 16);
+    }
   };
   thread_local Ring ring;
-  P* p = &ring.objects[ring.next];
+  W* p = &ring.objects[ring.next];
   ring.next = (ring.next + 1) % kRingSize;
   return p;
 }
 
-template <class P>
-P* object_in(const void* cell) {
-  P* p;
+template <class W>
+W* object_in(const void* cell) {
+  W* p;
   std::memcpy(&p, cell, sizeof p);
   return p;
 }
 
-enum class Shape { separate, in_place, in_place_swapped };
-
-template <class P, Shape S>
+template <class W, Shape S>
 int32_t key_slot(const uint8_t* key16, void* cell) {
-  P* p = next_object<P>();
+  W* p = next_object<W>();
   if constexpr (S == Shape::in_place_swapped) {
     uint8_t k[16];
     swap_words(k, key16);
-    p->set_key(k);
+    p->set_key(k, 16);
   } else {
-    p->set_key(key16);
+    p->set_key(key16, 16);
   }
   std::memcpy(cell, &p, sizeof p);
   return 0;
 }
 
-template <class P, Shape S, bool Encrypt>
+template <class W, Shape S, bool Encrypt>
 int32_t block_slot(const void* cell, uint8_t* in16, uint8_t* out16) {
-  P* p = object_in<P>(cell);
+  W* p = object_in<W>(cell);
   if constexpr (S == Shape::separate) {
     if (Encrypt) p->encrypt(in16, out16);
     else p->decrypt(in16, out16);
@@ -224,186 +99,50 @@ int32_t block_slot(const void* cell, uint8_t* in16, uint8_t* out16) {
   return 0;
 }
 
-template <class P, Shape S>
+template <class W, Shape S>
 CipherSlotPeer cipher_peer(const char* lib) {
-  return {lib, key_slot<P, S>, block_slot<P, S, true>, block_slot<P, S, false>};
+  return {lib, key_slot<W, S>, block_slot<W, S, true>, block_slot<W, S, false>};
 }
-
-// ---- hashes
-
-// Tiger words a, b, c most significant byte first (gcrypt's GCRY_MD_TIGER);
-// Crypto++, Botan and libtomcrypt write each word least significant byte first.
-void reverse_tiger_words(uint8_t* d) {
-  for (int i = 0; i < 24; i += 8) std::reverse(d + i, d + i + 8);
-}
-
-const uint8_t* non_null(const uint8_t* data) {
-  static const uint8_t kNothing = 0;
-  return data != nullptr ? data : &kNothing;
-}
-
-template <class H, bool ReverseTiger = false>
-int32_t cryptopp_hash(const uint8_t* data, uint32_t length, uint8_t* out) {
-  thread_local H h;
-  h.CalculateDigest(out, non_null(data), length);
-  if (ReverseTiger) reverse_tiger_words(out);
-  return static_cast<int32_t>(H::DIGESTSIZE);
-}
-
-template <const char* const* Name, int32_t Size, bool ReverseTiger = false>
-int32_t botan_hash(const uint8_t* data, uint32_t length, uint8_t* out) {
-  thread_local std::unique_ptr<Botan::HashFunction> h = Botan::HashFunction::create_or_throw(*Name);
-  h->update(non_null(data), length);
-  h->final(out);
-  if (ReverseTiger) reverse_tiger_words(out);
-  return Size;
-}
-
-struct BotanHashName {
-  static constexpr const char* whirlpool = "Whirlpool";
-  static constexpr const char* tiger = "Tiger(24,3)";
-  static constexpr const char* sha256 = "SHA-256";
-};
-
-// One handle per thread and algorithm, reset between messages.
-template <int Algo, int32_t Size>
-int32_t gcrypt_hash(const uint8_t* data, uint32_t length, uint8_t* out) {
-  struct Handle {
-    gcry_md_hd_t h = nullptr;
-    Handle() {
-      gcrypt_ready();
-      gcry_md_open(&h, Algo, 0);
-    }
-    ~Handle() { gcry_md_close(h); }
-  };
-  thread_local Handle handle;
-  gcry_md_reset(handle.h);
-  gcry_md_write(handle.h, non_null(data), length);
-  std::memcpy(out, gcry_md_read(handle.h, Algo), Size);
-  return Size;
-}
-
-// SHA-256 has a one-shot path in libgcrypt that needs no handle.
-int32_t gcrypt_sha256(const uint8_t* data, uint32_t length, uint8_t* out) {
-  gcrypt_ready();
-  gcry_md_hash_buffer(GCRY_MD_SHA256, out, non_null(data), length);
-  return 32;
-}
-
-using TomInit = int (*)(hash_state*);
-using TomProcess = int (*)(hash_state*, const unsigned char*, unsigned long);
-using TomDone = int (*)(hash_state*, unsigned char*);
-
-template <TomInit Init, TomProcess Process, TomDone Done, int32_t Size, bool ReverseTiger = false>
-int32_t tomcrypt_hash(const uint8_t* data, uint32_t length, uint8_t* out) {
-  hash_state md;
-  Init(&md);
-  Process(&md, non_null(data), length);
-  Done(&md, out);
-  if (ReverseTiger) reverse_tiger_words(out);
-  return Size;
-}
-
-// mhash allocates its context in every mhash_init: that is its own cost. Only
-// HAVAL and RIPEMD-320 are taken from mhash: its SHA-256, Tiger and Whirlpool
-// call C functions (sha256_init, tiger_init, whirlpool_init) that libtomcrypt
-// also exports, and in this program they may bind to libtomcrypt's.
-template <hashid Id, int32_t Size>
-int32_t mhash_hash(const uint8_t* data, uint32_t length, uint8_t* out) {
-  MHASH td = mhash_init(Id);
-  mhash(td, non_null(data), length);
-  mhash_deinit(td, out);
-  return Size;
-}
-
-int32_t openssl_whirlpool(const uint8_t* data, uint32_t length, uint8_t* out) {
-  WHIRLPOOL(non_null(data), length, out);
-  return 64;
-}
-
-int32_t openssl_sha256(const uint8_t* data, uint32_t length, uint8_t* out) {
-  SHA256_CTX c;
-  SHA256_Init(&c);
-  SHA256_Update(&c, non_null(data), length);
-  SHA256_Final(out, &c);
-  return 32;
-}
-
-// ---- the candidates of every slot
-
-using AesTom = Tomcrypt<rijndael_setup, rijndael_ecb_encrypt, rijndael_ecb_decrypt>;
-using CamelliaTom = Tomcrypt<camellia_setup, camellia_ecb_encrypt, camellia_ecb_decrypt>;
-using SeedTom = Tomcrypt<kseed_setup, kseed_ecb_encrypt, kseed_ecb_decrypt>;
-using Rc6Tom = Tomcrypt<rc6_setup, rc6_ecb_encrypt, rc6_ecb_decrypt>;
-using TwofishTom = Tomcrypt<twofish_setup, twofish_ecb_encrypt, twofish_ecb_decrypt>;
-using AnubisTom = Tomcrypt<anubis_setup, anubis_ecb_encrypt, anubis_ecb_decrypt>;
 
 std::vector<CipherSlotPeer> make_cipher_peers(int slot) {
-  constexpr Shape sep = Shape::separate, inp = Shape::in_place;
-  switch (slot) {
-    case 0:
-      return {cipher_peer<AnubisTom, sep>("tomcrypt-tweaked")};
-    case 1:
-      return {cipher_peer<OpensslSeed, inp>("openssl"), cipher_peer<Cryptopp<CryptoPP::SEED>, inp>("cryptopp"),
-              cipher_peer<Botan2<&BotanName::seed>, inp>("botan"),
-              cipher_peer<Gcrypt<GCRY_CIPHER_SEED>, inp>("gcrypt"), cipher_peer<SeedTom, inp>("tomcrypt")};
-    case 2:
-      return {cipher_peer<Cryptopp<CryptoPP::RC6>, sep>("cryptopp"), cipher_peer<Rc6Tom, sep>("tomcrypt")};
-    case 3:
-      return {cipher_peer<OpensslCamellia, sep>("openssl"),
-              cipher_peer<Cryptopp<CryptoPP::Camellia>, sep>("cryptopp"),
-              cipher_peer<Botan2<&BotanName::camellia>, sep>("botan"),
-              cipher_peer<Gcrypt<GCRY_CIPHER_CAMELLIA128>, sep>("gcrypt"),
-              cipher_peer<CamelliaTom, sep>("tomcrypt")};
-    case 4:
-      return {cipher_peer<Cryptopp<CryptoPP::CAST256>, Shape::in_place_swapped>("cryptopp"),
-              cipher_peer<Botan2<&BotanName::cast256>, Shape::in_place_swapped>("botan")};
-    case 5:
-      return {cipher_peer<Cryptopp<CryptoPP::Serpent>, inp>("cryptopp"),
-              cipher_peer<Botan2<&BotanName::serpent>, inp>("botan"),
-              cipher_peer<Gcrypt<GCRY_CIPHER_SERPENT128>, inp>("gcrypt")};
-    case 6:
-      return {cipher_peer<OpensslEvpAes, inp>("openssl"), cipher_peer<OpensslAes, inp>("openssl-lowlevel"),
-              cipher_peer<Cryptopp<CryptoPP::AES>, inp>("cryptopp"),
-              cipher_peer<Botan2<&BotanName::aes>, inp>("botan"),
-              cipher_peer<Gcrypt<GCRY_CIPHER_AES128>, inp>("gcrypt"), cipher_peer<AesTom, inp>("tomcrypt")};
-    case 7:
-      return {cipher_peer<Cryptopp<CryptoPP::Twofish>, inp>("cryptopp"),
-              cipher_peer<Botan2<&BotanName::twofish>, inp>("botan"),
-              cipher_peer<Gcrypt<GCRY_CIPHER_TWOFISH128>, inp>("gcrypt"), cipher_peer<TwofishTom, inp>("tomcrypt")};
-    default:
-      return {};
-  }
+  std::vector<CipherSlotPeer> out;
+  if (slot < 0 || slot >= 8) return out;
+  const Shape shape = kSlotShape[slot];
+  wrap::for_each_cipher_wrapper([&](Cipher c, const char* lib, auto tag) {
+    using W = typename decltype(tag)::type;
+    if (c != kSlotCipher[slot]) return;
+    switch (shape) {
+      case Shape::separate: out.push_back(cipher_peer<W, Shape::separate>(lib)); break;
+      case Shape::in_place: out.push_back(cipher_peer<W, Shape::in_place>(lib)); break;
+      case Shape::in_place_swapped: out.push_back(cipher_peer<W, Shape::in_place_swapped>(lib)); break;
+    }
+  });
+  return out;
+}
+
+// ---- hashes: entry I of the peers' hash table as a slot function
+
+template <size_t I>
+int32_t hash_slot(const uint8_t* data, uint32_t length, uint8_t* out) {
+  constexpr HashFn fn = wrap::kHashPeers[I].fn;
+  fn(data, length, out);
+  return static_cast<int32_t>(digest_bytes(wrap::kHashPeers[I].hash));
+}
+
+template <size_t... I>
+std::vector<HashSlotPeer> hash_slots_of(Hash h, std::index_sequence<I...>) {
+  std::vector<HashSlotPeer> out;
+  const auto add = [&](size_t i, SlotHashFn fn) {
+    if (wrap::kHashPeers[i].hash == h && wrap::kHashPeers[i].slot) out.push_back({wrap::kHashPeers[i].library, fn});
+  };
+  (add(I, hash_slot<I>), ...);
+  return out;
 }
 
 std::vector<HashSlotPeer> make_hash_peers(int slot) {
-  switch (slot) {
-    case 0:
-      return {{"openssl", openssl_whirlpool},
-              {"cryptopp", cryptopp_hash<CryptoPP::Whirlpool>},
-              {"botan", botan_hash<&BotanHashName::whirlpool, 64>},
-              {"gcrypt", gcrypt_hash<GCRY_MD_WHIRLPOOL, 64>},
-              {"tomcrypt", tomcrypt_hash<whirlpool_init, whirlpool_process, whirlpool_done, 64>}};
-    case 1:
-      return {{"mhash", mhash_hash<MHASH_HAVAL256, 32>}};
-    case 2:
-      return {{"cryptopp", cryptopp_hash<CryptoPP::Tiger, true>},
-              {"botan", botan_hash<&BotanHashName::tiger, 24, true>},
-              {"gcrypt", gcrypt_hash<GCRY_MD_TIGER, 24>},
-              {"tomcrypt", tomcrypt_hash<tiger_init, tiger_process, tiger_done, 24, true>}};
-    case 3:
-      return {{"cryptopp", cryptopp_hash<CryptoPP::RIPEMD320>},
-              {"tomcrypt", tomcrypt_hash<rmd320_init, rmd320_process, rmd320_done, 40>},
-              {"mhash", mhash_hash<MHASH_RIPEMD320, 40>}};
-    case 4:
-      return {{"openssl", openssl_sha256},
-              {"cryptopp", cryptopp_hash<CryptoPP::SHA256>},
-              {"botan", botan_hash<&BotanHashName::sha256, 32>},
-              {"gcrypt", gcrypt_sha256},
-              {"tomcrypt", tomcrypt_hash<sha256_init, sha256_process, sha256_done, 32>}};
-    default:
-      return {};
-  }
+  if (slot < 0 || slot >= 5) return {};
+  constexpr size_t kCount = sizeof wrap::kHashPeers / sizeof wrap::kHashPeers[0];
+  return hash_slots_of(kSlotHash[slot], std::make_index_sequence<kCount>{});
 }
 
 // Winners of the "<primitive>/slot/<lib>" rows of sorvex-perf (best of 3 to
@@ -429,6 +168,9 @@ const char* cipher_slot_name(int slot) {
   static const char* const kNames[8] = {"anubis", "seed", "rc6", "camellia", "cast256", "serpent", "aes", "twofish"};
   return slot >= 0 && slot < 8 ? kNames[slot] : "?";
 }
+
+Hash hash_slot_function(int slot) { return kSlotHash[slot >= 0 && slot < 5 ? slot : 0]; }
+Cipher cipher_slot_cipher(int slot) { return kSlotCipher[slot >= 0 && slot < 8 ? slot : 0]; }
 
 std::vector<HashSlotPeer> hash_slot_peers(int slot) { return make_hash_peers(slot); }
 std::vector<CipherSlotPeer> cipher_slot_peers(int slot) { return make_cipher_peers(slot); }

@@ -13,9 +13,9 @@
 //
 // Key state. A peer's key object is often bigger than a 1204-byte cell or keeps
 // its round keys on the heap, so each thread keeps, per cipher and library, a
-// ring of 256 objects constructed when the thread first keys that cipher. A
-// key-setup slot keys the next object of the ring and stores only its address
-// in the cell; the block slots read the address back. The key schedule's live
+// ring of 256 objects constructed (and keyed once) when the thread first keys
+// that cipher. A key-setup slot keys the next object of the ring and stores
+// only its address in the cell; the block slots read the address back. The key schedule's live
 // cells are its last 130 key setups (master cipher, 128 arena cells, the final
 // one), so no live object is re-keyed within one key setup; a context keyed
 // through these slots stays usable until the next key setup through them on
@@ -26,11 +26,16 @@
 // results); a caller that needs the real cipher puts its own Anubis adapters
 // into cipher slot 0.
 //
+// The slots call the same wrappers of the peer libraries as peer_hashes.h and
+// peer_block_ciphers.h serve, directly rather than through a virtual call.
 // This header includes no peer library header and none of the project's.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "peer_block_ciphers.h"
+#include "peer_hashes.h"
 
 namespace peer {
 
@@ -65,6 +70,11 @@ struct CipherSlotPeer {
 const char* hash_slot_name(int slot);
 // "anubis", "seed", "rc6", "camellia", "cast256", "serpent", "aes", "twofish".
 const char* cipher_slot_name(int slot);
+
+// The function of an initial hash slot and the cipher of an initial cipher
+// slot (Cipher::anubis_tweaked for slot 0).
+Hash hash_slot_function(int slot);
+Cipher cipher_slot_cipher(int slot);
 
 // Every library that offers the primitive of that initial slot, as slot functions.
 std::vector<HashSlotPeer> hash_slot_peers(int slot);

@@ -82,6 +82,12 @@ void on_next_modal(std::function<void(QWidget*)> act, bool* acted, QWidget* oute
   timer->start(10);
 }
 
+// Writes `content` to the file `path` (adds it with QIODevice::Append).
+bool put_file(const QString& path, const QByteArray& content, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+  QFile f(path);
+  return f.open(mode) && f.write(content) == content.size();
+}
+
 QPushButton* ok_button(QWidget* dialog) {
   return qobject_cast<QPushButton*>(static_cast<ui::TemplateDialog*>(dialog)->control(1));
 }
@@ -413,11 +419,7 @@ class MainDialogTest : public QObject {
     QVERIFY(dir.isValid());
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
     const QByteArray content("file buttons of the bench", 25);
-    {
-      QFile f(plain);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(content);
-    }
+    QVERIFY(put_file(plain, content));
     CsorvexDlg dlg(start_that(true));
     QVERIFY(dlg.OnInitDialog());
     dlg.m_KeyEdit->setText(QStringLiteral("k\u00e9y"));
@@ -450,11 +452,7 @@ class MainDialogTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
-    {
-      QFile f(plain);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray(1000, 'p'));
-    }
+    QVERIFY(put_file(plain, QByteArray(1000, 'p')));
     CsorvexDlg dlg(start_that(true));
     QVERIFY(dlg.OnInitDialog());
     dlg.show();
@@ -471,11 +469,7 @@ class MainDialogTest : public QObject {
     dlg.m_FileNameEdit->setText(plain);
     QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(bench::control_id(bench::Control::EncryptFile))), Qt::LeftButton);
     QCOMPARE(status->text(), QStringLiteral("Ready with encrypting a file using the Sorvex cipher."));
-    {
-      QFile f(plain + QStringLiteral("_ENC"));
-      QVERIFY(f.open(QIODevice::Append));
-      f.write(QByteArray(32, 'x'));
-    }
+    QVERIFY(put_file(plain + QStringLiteral("_ENC"), QByteArray(32, 'x'), QIODevice::Append));
     dlg.m_KeyEdit->setText(QStringLiteral("\u03a9mega"));
     dlg.m_FileNameEdit->setText(plain + QStringLiteral("_ENC"));
     QTest::mouseClick(qobject_cast<QPushButton*>(dlg.control(bench::control_id(bench::Control::DecryptFile))), Qt::LeftButton);
@@ -550,11 +544,7 @@ class MainDialogTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
-    {
-      QFile f(plain);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write("secret", 6);
-    }
+    QVERIFY(put_file(plain, QByteArray("secret", 6)));
     FakeStart start;
     start.pass = false;
     CsorvexDlg dlg(std::ref(start));
