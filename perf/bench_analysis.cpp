@@ -120,7 +120,8 @@ void program(benchmark::State& state, const char* name, const std::string& comma
 }
 
 // The SP 800-22 battery on one sequence of 10^6 bits on one core: each test
-// of the table alone (rows "analysis/nist1e6-<test>/ours") and all 188 statistics.
+// of the table alone, its sequence loaded each time (rows
+// "analysis/nist1e6-<test>/ours"), and all 188 statistics.
 std::vector<uint8_t> nist_sequence() {
   std::vector<uint8_t> data(analysis::kNistSequenceBits / 8);
   uint64_t state = 7;
@@ -134,10 +135,12 @@ std::vector<uint8_t> nist_sequence() {
 void nist_one_test(benchmark::State& state, size_t index) {
   const std::vector<uint8_t> data = nist_sequence();
   analysis::NistWorkspace ws(analysis::kNistSequenceBits);
-  analysis::nist_load_sequence(data.data(), &ws);
   const analysis::NistTest& t = analysis::nist_tests()[index];
   std::vector<double> p(t.statistics);
   for (auto _ : state) {
+    // Loaded again each time: a test that shares work with another (the
+    // walk, the pattern counts) does it here as if it ran first.
+    analysis::nist_load_sequence(data.data(), &ws);
     t.run(&ws, p.data());
     benchmark::DoNotOptimize(p.data());
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "cascade_key.h"
 #include "cipher/anubis.h"
 #include "cipher/aes.h"
 #include "cipher/camellia.h"
@@ -27,8 +28,7 @@ namespace {
 
 enum class Op { enc, dec, keysetup };
 
-const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
-                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+constexpr const uint8_t* kKey = perf::kCascadeKey;
 
 // Our ciphers behind one shape: a context, its key setup and the two
 // directions in place. The calls are resolved at compile time.
@@ -121,7 +121,6 @@ struct Row {
   const char* name;
   void (*ours)(benchmark::State&, Op);
   peer::Cipher cipher;
-  const perf::Vector* vector;  // null: the library's own known-answer test
   bool keysetup_both;          // a peer's key setup keys both directions
 };
 
@@ -130,14 +129,15 @@ struct Row {
 std::unique_ptr<peer::BlockCipher> checked_peer(const Row& r, const std::string& lib) {
   auto p = peer::make_block_cipher(lib, r.cipher);
   if (!p) return nullptr;
-  if (r.vector == nullptr) return peer::anubis_tweaked_self_test() && p->set_key(kKey, 16) ? std::move(p) : nullptr;
+  const perf::Vector* v = perf::cipher_vector(r.cipher);  // null: the library's own known-answer test
+  if (v == nullptr) return peer::anubis_tweaked_self_test() && p->set_key(kKey, 16) ? std::move(p) : nullptr;
   uint8_t block[16];
-  std::memcpy(block, r.vector->plain, 16);
-  if (!p->set_key(r.vector->key, 16)) return nullptr;
+  std::memcpy(block, v->plain, 16);
+  if (!p->set_key(v->key, 16)) return nullptr;
   p->encrypt(block);
-  if (std::memcmp(block, r.vector->cipher, 16) != 0) return nullptr;
+  if (std::memcmp(block, v->cipher, 16) != 0) return nullptr;
   p->decrypt(block);
-  if (std::memcmp(block, r.vector->plain, 16) != 0) return nullptr;
+  if (std::memcmp(block, v->plain, 16) != 0) return nullptr;
   return p->set_key(kKey, 16) ? std::move(p) : nullptr;
 }
 
@@ -176,14 +176,14 @@ void theirs(benchmark::State& state, const Row& r, const std::string& lib, Op op
 }
 
 const Row kRows[] = {
-    {"aes", ours<Aes>, peer::Cipher::aes, &perf::kAesVector, true},
-    {"twofish", ours<Twofish>, peer::Cipher::twofish, &perf::kTwofishVector, true},
-    {"serpent", ours<Serpent>, peer::Cipher::serpent, &perf::kSerpentVector, false},
-    {"camellia", ours<Camellia>, peer::Cipher::camellia, &perf::kCamelliaVector, false},
-    {"rc6", ours<Rc6>, peer::Cipher::rc6, &perf::kRc6Vector, false},
-    {"seed", ours<Seed>, peer::Cipher::seed, &perf::kSeedVector, false},
-    {"anubis", ours<Anubis>, peer::Cipher::anubis_tweaked, nullptr, false},
-    {"cast256", ours<Cast256>, peer::Cipher::cast256, &perf::kCast256Vector, false},
+    {"aes", ours<Aes>, peer::Cipher::aes, true},
+    {"twofish", ours<Twofish>, peer::Cipher::twofish, true},
+    {"serpent", ours<Serpent>, peer::Cipher::serpent, false},
+    {"camellia", ours<Camellia>, peer::Cipher::camellia, false},
+    {"rc6", ours<Rc6>, peer::Cipher::rc6, false},
+    {"seed", ours<Seed>, peer::Cipher::seed, false},
+    {"anubis", ours<Anubis>, peer::Cipher::anubis_tweaked, false},
+    {"cast256", ours<Cast256>, peer::Cipher::cast256, false},
 };
 
 const bool kRegistered = [] {

@@ -2,8 +2,10 @@
 // The Sorvex cipher many blocks per call.
 //
 // "tarnix/<form>-blocks/ours": the six multi-block forms on one core over a
-// file chunk of 4096 blocks per call (each call fed the previous result);
-// main.cpp sets their cost per block beside the one-block rows.
+// file chunk of 4096 blocks per call (each call fed the previous result), the
+// chained decryption over calls of its batch, as the file command's threads
+// call it (TARNIX_CBC_DECRYPT_BATCH_BLOCKS; it fills its key cells poorly on
+// fewer blocks); main.cpp sets their cost per block beside the one-block rows.
 //
 // "scaling/<what>/ours": the bench's multi-core runs on 1, 2, 4 threads and
 // one per core, in real time: N megabytes of the fixed and of the variable bulk
@@ -44,21 +46,21 @@ namespace {
 constexpr size_t kChunkBlocks = 4096;
 
 template <typename Op>
-void blocks_one_core(benchmark::State& state, bool chained, Op op) {
+void blocks_one_core(benchmark::State& state, bool chained, Op op, size_t blocks = kChunkBlocks) {
   TARNIX_CTX ctx{};
   if (TARNIX_key_setup(perf::kCascadeKey, &ctx, perf::kCascadeKeyBits, perf::kBlockComplexity) != 0) {
     state.SkipWithError("key setup failed");
     return;
   }
   if (chained) TARNIX_CBC_start(&ctx, 0);
-  std::vector<uint8_t> in(16 * kChunkBlocks, 0), out(16 * kChunkBlocks, 0);
+  std::vector<uint8_t> in(16 * blocks, 0), out(16 * blocks, 0);
   for (auto _ : state) {
     std::memcpy(in.data(), out.data(), in.size());
-    op(&ctx, in.data(), out.data(), kChunkBlocks);
+    op(&ctx, in.data(), out.data(), blocks);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
-  state.counters["blocks"] = kChunkBlocks;
+  state.counters["blocks"] = blocks;
   TARNIX_release_key(&ctx);
 }
 
@@ -67,7 +69,9 @@ void BM_fixed_dec_blocks(benchmark::State& s) { blocks_one_core(s, false, TARNIX
 void BM_var_blocks(benchmark::State& s) { blocks_one_core(s, false, TARNIX_encrypt_max_var_cascade_blocks); }
 void BM_var_dec_blocks(benchmark::State& s) { blocks_one_core(s, false, TARNIX_decrypt_max_var_cascade_blocks); }
 void BM_cbc_blocks(benchmark::State& s) { blocks_one_core(s, true, TARNIX_CBC_encrypt_cascade_blocks); }
-void BM_cbc_dec_blocks(benchmark::State& s) { blocks_one_core(s, true, TARNIX_CBC_decrypt_cascade_blocks); }
+void BM_cbc_dec_blocks(benchmark::State& s) {
+  blocks_one_core(s, true, TARNIX_CBC_decrypt_cascade_blocks, TARNIX_CBC_DECRYPT_BATCH_BLOCKS);
+}
 // "tarnix/cbc-ahead/ours": the file command's chained encryption, its
 // selectors made on a second thread a stretch ahead of the chain, over
 // 16384 blocks in place per call (real time; two threads).

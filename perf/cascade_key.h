@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The key under which the cascade is timed. The one-block rows of the three
-// forms set it up at complexity 256, as the bench's own timing does. The file
+// The key under which the cascade, and every cipher on its own, is timed. The
+// one-block rows of the three forms set it up at complexity 256, as the
+// bench's own timing does. The file
 // commands always work at their own complexity, and the chained form's cost
 // per block depends on the key schedule's result (above all on the master
 // cipher that makes every block's selector), so their rate is set beside a

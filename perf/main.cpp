@@ -168,97 +168,119 @@ std::map<std::string, Best>::const_iterator find_case(const std::map<std::string
   return best.end();
 }
 
+const char* const kCiphers[8] = {"anubis", "seed", "rc6", "camellia", "cast256", "serpent", "aes", "twofish"};
+
+// Each cipher's one-block cost in one direction and in encryption, ours and
+// the fastest peer's, by initial index, and the sums over the eight.
+struct StageCosts {
+  double ours[8] = {}, peer[8] = {}, ours_enc[8] = {}, peer_enc[8] = {};
+  double ours_sum = 0, peer_sum = 0;
+  bool complete = true;
+};
+
+StageCosts stage_costs(const std::vector<Row>& rows, const char* direction) {
+  StageCosts c;
+  for (const Row& r : rows) {
+    if (!r.path.empty()) continue;  // a single path's row under its cipher's
+    for (int i = 0; i < 8; ++i) {
+      if (r.primitive != kCiphers[i]) continue;
+      if (r.op == direction) {
+        c.ours[i] = r.ours;
+        c.peer[i] = r.peer;
+      }
+      if (r.op == "enc") {
+        c.ours_enc[i] = r.ours;
+        c.peer_enc[i] = r.peer;
+      }
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    c.complete = c.complete && c.ours[i] > 0 && c.peer[i] > 0;
+    c.ours_sum += c.ours[i];
+    c.peer_sum += c.peer[i];
+  }
+  return c;
+}
+
+// The one-block form and its own stages' slot calls timed side by side, ours
+// and the fastest peers', as rows beside `own`.
+void add_side_rows(std::vector<Row>& rows, const std::map<std::string, Best>& best, const std::string& form,
+                   const Row& own) {
+  auto side = find_case(best, "tarnix/" + form + "-side/ours");
+  if (side == best.end() || !side->second.counters.count("whole_ns")) return;
+  Row paired = own;
+  paired.op = "side-by-side";
+  paired.ours = side->second.counters.at("whole_ns");
+  paired.peer = side->second.counters.at("stages_ns");
+  paired.peer_name = "sum-ours-slots";
+  paired.note = "the form and its stages' slot calls timed in turn, each side's fastest run";
+  rows.push_back(paired);
+  if (side->second.counters.count("peers_ns")) {
+    Row peers = paired;
+    peers.op = "side-by-side-peers";
+    peers.peer = side->second.counters.at("peers_ns");
+    peers.peer_name = "sum-peer-slots";
+    peers.note = "the form and the fastest peer slot of each stage timed in turn";
+    rows.push_back(peers);
+  }
+}
+
+// One form (with "-dec" for decryption) in one batch shape against the sum of
+// its stages, ours and the peers'.
+void add_form_limits(std::vector<Row>& rows, const std::map<std::string, Best>& best, const StageCosts& c,
+                     const char* form, bool dec, const std::string& batch) {
+  const std::string form_dir = std::string(form) + (dec ? "-dec" : "");
+  auto it = find_case(best, "tarnix/" + form_dir + batch + "/ours");
+  auto it_one = best.find("tarnix/" + form_dir + "/ours");
+  if (it == best.end() || it_one == best.end()) return;
+  // A multi-block row times a whole batch: its cost per block counts.
+  const auto per_call = it->second.counters.find("blocks");
+  const double ns = it->second.ns / (per_call != it->second.counters.end() ? per_call->second : 1.0);
+  // The fixed form runs each cipher once; the chained form on average too
+  // (its stages change per block), plus the master cipher's encryption for
+  // the selector; the variable form runs the key's own stage list.
+  double stages_ours = c.ours_sum, stages_peer = c.peer_sum;
+  // The key's stage list and master cipher, as the one-block row found them.
+  const auto& counters = it_one->second.counters;
+  if (std::strcmp(form, "var") == 0 && counters.count("stage0")) {
+    stages_ours = stages_peer = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int idx = static_cast<int>(counters.at("stage" + std::to_string(k)));
+      stages_ours += c.ours[idx];
+      stages_peer += c.peer[idx];
+    }
+  }
+  if (std::strcmp(form, "cbc") == 0 && counters.count("master_cipher")) {
+    const int idx = static_cast<int>(counters.at("master_cipher"));
+    stages_ours += c.ours_enc[idx];
+    stages_peer += c.peer_enc[idx];
+  }
+  Row own;
+  own.primitive = "tarnix-" + form_dir + batch;
+  own.op = "vs-own-stages";
+  own.ours = ns;
+  own.peer = stages_ours;
+  own.peer_name = "sum-ours";
+  rows.push_back(own);
+  if (batch.empty()) add_side_rows(rows, best, form_dir, own);
+  Row limit = own;
+  limit.op = "vs-peer-limit";
+  limit.peer = stages_peer;
+  limit.peer_name = "sum-peers";
+  rows.push_back(limit);
+}
+
 // The cascade limits: one block of each form against the sum of its stages,
 // with our ciphers and with the fastest peers' (encryption and decryption).
 void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best>& best) {
-  static const char* kCiphers[8] = {"anubis", "seed", "rc6", "camellia", "cast256", "serpent", "aes", "twofish"};
   for (const char* direction : {"enc", "dec"}) {
-    const bool dec = std::strcmp(direction, "dec") == 0;
-    double ours_stage[8] = {}, peer_stage[8] = {}, ours_enc[8] = {}, peer_enc[8] = {};
-    for (const Row& r : rows) {
-      if (!r.path.empty()) continue;  // a single path's row under its cipher's
-      for (int i = 0; i < 8; ++i) {
-        if (r.primitive != kCiphers[i]) continue;
-        if (r.op == direction) {
-          ours_stage[i] = r.ours;
-          peer_stage[i] = r.peer;
-        }
-        if (r.op == "enc") {
-          ours_enc[i] = r.ours;
-          peer_enc[i] = r.peer;
-        }
-      }
-    }
-    double ours_sum = 0, peer_sum = 0;
-    bool complete = true;
-    for (int i = 0; i < 8; ++i) {
-      complete = complete && ours_stage[i] > 0 && peer_stage[i] > 0;
-      ours_sum += ours_stage[i];
-      peer_sum += peer_stage[i];
-    }
-    if (!complete) continue;
+    const StageCosts c = stage_costs(rows, direction);
+    if (!c.complete) continue;
     // One block per call, the multi-block forms over a batch, and the file
     // command's chained encryption with its selectors made on a second thread.
     for (const std::string batch : {"", "-blocks", "-ahead"}) {
       for (const char* form : {"fixed", "var", "cbc"}) {
-        const std::string one_block = std::string("tarnix/") + form + (dec ? "-dec" : "") + "/ours";
-        const std::string name = std::string("tarnix/") + form + (dec ? "-dec" : "") + batch + "/ours";
-        auto it = find_case(best, name);
-        auto it_one = best.find(one_block);
-        if (it == best.end() || it_one == best.end()) continue;
-        // A multi-block row times a whole batch: its cost per block counts.
-        const auto per_call = it->second.counters.find("blocks");
-        const double ns = it->second.ns / (per_call != it->second.counters.end() ? per_call->second : 1.0);
-        // The fixed form runs each cipher once; the chained form on average too
-        // (its stages change per block), plus the master cipher's encryption for
-        // the selector; the variable form runs the key's own stage list.
-        double stages_ours = ours_sum, stages_peer = peer_sum;
-        // The key's stage list and master cipher, as the one-block row found them.
-        const auto& counters = it_one->second.counters;
-        if (std::strcmp(form, "var") == 0 && counters.count("stage0")) {
-          stages_ours = stages_peer = 0;
-          for (int k = 0; k < 8; ++k) {
-            const int idx = static_cast<int>(counters.at("stage" + std::to_string(k)));
-            stages_ours += ours_stage[idx];
-            stages_peer += peer_stage[idx];
-          }
-        }
-        if (std::strcmp(form, "cbc") == 0 && counters.count("master_cipher")) {
-          const int idx = static_cast<int>(counters.at("master_cipher"));
-          stages_ours += ours_enc[idx];
-          stages_peer += peer_enc[idx];
-        }
-        Row own;
-        own.primitive = std::string("tarnix-") + form + (dec ? "-dec" : "") + batch;
-        own.op = "vs-own-stages";
-        own.ours = ns;
-        own.peer = stages_ours;
-        own.peer_name = "sum-ours";
-        rows.push_back(own);
-        // The one-block form and its own stages' slot calls timed side by side.
-        auto side = find_case(best, std::string("tarnix/") + form + (dec ? "-dec" : "") + "-side/ours");
-        if (batch.empty() && side != best.end() && side->second.counters.count("whole_ns")) {
-          Row paired = own;
-          paired.op = "side-by-side";
-          paired.ours = side->second.counters.at("whole_ns");
-          paired.peer = side->second.counters.at("stages_ns");
-          paired.peer_name = "sum-ours-slots";
-          paired.note = "the form and its stages' slot calls timed in turn, each side's fastest run";
-          rows.push_back(paired);
-          if (side->second.counters.count("peers_ns")) {
-            Row peers = paired;
-            peers.op = "side-by-side-peers";
-            peers.peer = side->second.counters.at("peers_ns");
-            peers.peer_name = "sum-peer-slots";
-            peers.note = "the form and the fastest peer slot of each stage timed in turn";
-            rows.push_back(peers);
-          }
-        }
-        Row limit = own;
-        limit.op = "vs-peer-limit";
-        limit.peer = stages_peer;
-        limit.peer_name = "sum-peers";
-        rows.push_back(limit);
+        add_form_limits(rows, best, c, form, std::strcmp(direction, "dec") == 0, batch);
       }
     }
   }
@@ -269,7 +291,6 @@ void add_cascade_limits(std::vector<Row>& rows, const std::map<std::string, Best
 // each stage at its fastest peer's many-blocks call or, where no peer has one
 // (or its one-block call is faster), its fastest peer's one-block call.
 void add_bulk_limits(std::vector<Row>& rows, const std::map<std::string, Best>& best) {
-  static const char* kCiphers[8] = {"anubis", "seed", "rc6", "camellia", "cast256", "serpent", "aes", "twofish"};
   for (const char* direction : {"enc", "dec"}) {
     double ours_sum = 0, peer_sum = 0;
     int found = 0;
@@ -495,8 +516,6 @@ bool machine_lacks(const std::string& message) {
          (message.size() > tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0);
 }
 
-}  // namespace
-
 const char kDescription[] =
     "Times our primitives, every path of each, the cascades and the file\n"
     "commands against the peer libraries, and prints one table of the best\n"
@@ -506,36 +525,56 @@ const char kDescription[] =
     "\n"
     "SORVEX_NO_HW and SORVEX_PATHS choose the paths as in the bench.\n";
 
-int main(int argc, char** argv) {
-  io::prepare_process();
-  // The program's own options, declared once for the parser and the help;
-  // every other word goes to Google Benchmark.
+// The program's own options, declared once for the parser and the help;
+// every other word goes to Google Benchmark.
+const cli::OptionSpec kOptions[] = {
+    {"--rounds", "N", "run all cases N times (default 5) and keep each case's best"},
+    {"--json", "PATH|-", "also write the table as JSON to PATH, or only JSON to standard output"},
+    {"--throughput", "", "also the gigabyte runs of the bulk and file commands and the memory copy rate "
+                         "(several minutes more)"},
+    {"--version", "", "print the version and the processor, and exit"},
+    {"-h,--help", "", "show this help and the flags of Google Benchmark, and exit"},
+};
+
+struct Options {
   int rounds = 5;
   std::string json_path;
   bool have_json = false, throughput = false, version = false, help = false;
-  const cli::OptionSpec specs[] = {
-      {"--rounds", "N", "run all cases N times (default 5) and keep each case's best"},
-      {"--json", "PATH|-", "also write the table as JSON to PATH, or only JSON to standard output"},
-      {"--throughput", "", "also the gigabyte runs of the bulk and file commands and the memory copy rate "
-                           "(several minutes more)"},
-      {"--version", "", "print the version and the processor, and exit"},
-      {"-h,--help", "", "show this help and the flags of Google Benchmark, and exit"},
-  };
+  std::vector<std::string> rest;  // for Google Benchmark
+};
+
+void print_help() {
+  std::vector<std::string> items;
+  std::vector<const cli::OptionSpec*> listed;
+  for (const cli::OptionSpec& o : kOptions) {
+    if (o.names != "-h,--help") items.push_back(cli::option_usage_text(o));
+    listed.push_back(&o);
+  }
+  items.push_back("[Google Benchmark flags]");
+  std::fputs((cli::usage_text("Usage: sorvex-perf", items) + "\n" + kDescription + "\n" + cli::options_text(listed) +
+              "\nGoogle Benchmark flags:\n")
+                 .c_str(),
+             stdout);
+  std::fflush(stdout);
+}
+
+// Reads the program's own options into `o`; -1 to go on, else the exit status.
+int parse_options(int argc, char** argv, Options& o) {
   CLI::App app{"sorvex-perf", "sorvex-perf"};
   app.set_help_flag();
   app.allow_extras();
-  app.add_option_function<std::string>(specs[0].names, [&rounds](const std::string& v) {
+  app.add_option_function<std::string>(kOptions[0].names, [&o](const std::string& v) {
        uint64_t n = 0;
        if (!cli::parse_number(v, 1, 1000, &n)) throw CLI::ValidationError("--rounds needs a whole number from 1 to 1000");
-       rounds = static_cast<int>(n);
-     })->type_name(specs[0].argument);
-  app.add_option_function<std::string>(specs[1].names, [&](const std::string& v) {
-       json_path = v;
-       have_json = true;
-     })->type_name(specs[1].argument);
-  app.add_flag(specs[2].names, throughput);
-  app.add_flag(specs[3].names, version);
-  app.add_flag(specs[4].names, help);
+       o.rounds = static_cast<int>(n);
+     })->type_name(kOptions[0].argument);
+  app.add_option_function<std::string>(kOptions[1].names, [&o](const std::string& v) {
+       o.json_path = v;
+       o.have_json = true;
+     })->type_name(kOptions[1].argument);
+  app.add_flag(kOptions[2].names, o.throughput);
+  app.add_flag(kOptions[3].names, o.version);
+  app.add_flag(kOptions[4].names, o.help);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -544,29 +583,22 @@ int main(int argc, char** argv) {
       message = message.substr(0, message.find(':')) + " needs a value";
     return cli::usage_error("sorvex-perf", "", message);
   }
-  if (help) {
-    std::vector<std::string> items;
-    std::vector<const cli::OptionSpec*> listed;
-    for (const cli::OptionSpec& o : specs) {
-      if (o.names != "-h,--help") items.push_back(cli::option_usage_text(o));
-      listed.push_back(&o);
-    }
-    items.push_back("[Google Benchmark flags]");
-    std::fputs((cli::usage_text("Usage: sorvex-perf", items) + "\n" + kDescription + "\n" + cli::options_text(listed) +
-                "\nGoogle Benchmark flags:\n")
-                   .c_str(),
-               stdout);
-    std::fflush(stdout);
-  }
-  if (version) {
+  if (o.help) print_help();
+  if (o.version) {
     std::printf("sorvex-perf %s\n%s\n", bench::version_string(), bench::cpu_line().c_str());
     return 0;
   }
-  std::vector<std::string> rest = app.remaining();
-  std::vector<char*> args = {argv[0]};
-  for (std::string& a : rest) args.push_back(&a[0]);
+  o.rest = app.remaining();
+  return -1;
+}
+
+// Hands the other words (and --help) to Google Benchmark and checks the path
+// settings; -1 to go on, else the exit status.
+int initialize_benchmark(char* argv0, Options& o) {
+  std::vector<char*> args = {argv0};
+  for (std::string& a : o.rest) args.push_back(&a[0]);
   std::string help_word = "--help";
-  if (help) args.push_back(&help_word[0]);
+  if (o.help) args.push_back(&help_word[0]);
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
@@ -575,23 +607,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sorvex-perf: %s\n", refusal.c_str());
     return 2;
   }
-  // A JSON file that cannot be created is refused before the run; it appears
-  // complete at the end or not at all.
-  const bool json_to_stdout = have_json && json_path == "-";
-  io::AtomicOutput json_file;
-  if (have_json && !json_to_stdout) {
-    io::PathFailure failure;
-    if (!json_file.open(json_path, nullptr, &failure)) {
-      std::fprintf(stderr, "sorvex-perf: cannot write %s: %s\n", json_path.c_str(), io::failure_text(failure).c_str());
-      return 1;
-    }
-  }
-  if (throughput) perf::register_throughput_benchmarks();
+  return -1;
+}
 
-  // Whole rounds over every case, so that a noisy moment spoils one round of
-  // a few cases rather than every round of one case.
-  BestOfReporter reporter;
-  for (int round = 0; round < rounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
+// Prints the cases' errors; false when one is more than what this machine lacks.
+bool report_errors(const BestOfReporter& reporter) {
   bool failed = false;
   for (const auto& [name, message] : reporter.errors()) {
     if (machine_lacks(message)) {
@@ -601,30 +621,69 @@ int main(int argc, char** argv) {
       failed = true;
     }
   }
+  return !failed;
+}
 
-  std::vector<Row> rows = make_rows(reporter.best());
-  add_cascade_limits(rows, reporter.best());
-  add_bulk_limits(rows, reporter.best());
-  add_file_rates(rows, reporter.best());
-  add_block_rows(rows, reporter.best());
-  add_scaling_rows(rows, reporter.best());
-  add_throughput_rows(rows, reporter.best());
+std::vector<Row> all_rows(const std::map<std::string, Best>& best) {
+  std::vector<Row> rows = make_rows(best);
+  add_cascade_limits(rows, best);
+  add_bulk_limits(rows, best);
+  add_file_rates(rows, best);
+  add_block_rows(rows, best);
+  add_scaling_rows(rows, best);
+  add_throughput_rows(rows, best);
+  return rows;
+}
+
+// The table, and the JSON to standard output or into `json_file`; false when
+// the file cannot be written.
+bool write_results(const Options& o, const BestOfReporter& reporter, io::AtomicOutput& json_file) {
+  const std::vector<Row> rows = all_rows(reporter.best());
+  const bool json_to_stdout = o.have_json && o.json_path == "-";
   std::FILE* table = json_to_stdout ? stderr : stdout;
   std::fprintf(table, "%s\nPeers: %s\n", bench::cpu_line().c_str(), peer::versions().c_str());
   print_table(table, rows, reporter.cycles_per_ns());
-  if (have_json) {
-    const std::string json = rows_json(rows, reporter.cycles_per_ns());
-    if (json_to_stdout) {
-      std::fputs(json.c_str(), stdout);
-    } else {
-      int error = 0;
-      if (!io::write_all(json_file.fd(), reinterpret_cast<const uint8_t*>(json.data()), json.size(), &error) || !json_file.commit(&error)) {
-        std::fprintf(stderr, "sorvex-perf: cannot write %s: %s\n", json_path.c_str(), std::strerror(error));
-        return 1;
-      }
+  if (!o.have_json) return true;
+  const std::string json = rows_json(rows, reporter.cycles_per_ns());
+  if (json_to_stdout) {
+    std::fputs(json.c_str(), stdout);
+    return true;
+  }
+  int error = 0;
+  if (!io::write_all(json_file.fd(), reinterpret_cast<const uint8_t*>(json.data()), json.size(), &error) ||
+      !json_file.commit(&error)) {
+    std::fprintf(stderr, "sorvex-perf: cannot write %s: %s\n", o.json_path.c_str(), std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  io::prepare_process();
+  Options o;
+  if (const int status = parse_options(argc, argv, o); status >= 0) return status;
+  if (const int status = initialize_benchmark(argv[0], o); status >= 0) return status;
+  // A JSON file that cannot be created is refused before the run; it appears
+  // complete at the end or not at all.
+  io::AtomicOutput json_file;
+  if (o.have_json && o.json_path != "-") {
+    io::PathFailure failure;
+    if (!json_file.open(o.json_path, nullptr, &failure)) {
+      std::fprintf(stderr, "sorvex-perf: cannot write %s: %s\n", o.json_path.c_str(), io::failure_text(failure).c_str());
+      return 1;
     }
   }
+  if (o.throughput) perf::register_throughput_benchmarks();
+
+  // Whole rounds over every case, so that a noisy moment spoils one round of
+  // a few cases rather than every round of one case.
+  BestOfReporter reporter;
+  for (int round = 0; round < o.rounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bool cases_ok = report_errors(reporter);
+  if (!write_results(o, reporter, json_file)) return 1;
   benchmark::Shutdown();
   if (std::fflush(stdout) != 0) return 1;
-  return failed ? 1 : 0;
+  return cases_ok ? 0 : 1;
 }

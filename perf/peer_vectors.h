@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Published 128-bit-key vectors that a peer must reproduce before it is
-// timed: FIPS 197 C.1, Twofish ECB_TBL 128-bit I=3, NESSIE Serpent set 1
-// vector 0, RFC 3713, the RC6 submission, RFC 4269 B.4, RFC 2612.
+// Published vectors that a peer must reproduce before it is timed. Block
+// ciphers, 128-bit keys: FIPS 197 C.1, Twofish ECB_TBL 128-bit I=3, NESSIE
+// Serpent set 1 vector 0, RFC 3713, the RC6 submission, RFC 4269 B.4, RFC
+// 2612. Hash functions: the authors' and the standards' short messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "peer_block_ciphers.h"
+#include "peer_hashes.h"
 
 namespace perf {
 
@@ -40,5 +46,64 @@ inline constexpr Vector kCast256Vector = {
     {0x23, 0x42, 0xbb, 0x9e, 0xfa, 0x38, 0x54, 0x2c, 0x0a, 0xf7, 0x56, 0x47, 0xf2, 0x9f, 0x61, 0x5d},
     {0},
     {0xc8, 0x42, 0xa0, 0x89, 0x72, 0xb4, 0x3d, 0x20, 0x83, 0x6c, 0x91, 0xd1, 0xb7, 0x53, 0x0f, 0x6b}};
+
+// The vector of a cipher in the libraries' byte order, or null (the tweaked
+// Anubis has none: libtomcrypt's own test checks it).
+inline const Vector* cipher_vector(peer::Cipher c) {
+  switch (c) {
+    case peer::Cipher::aes: return &kAesVector;
+    case peer::Cipher::twofish: return &kTwofishVector;
+    case peer::Cipher::serpent: return &kSerpentVector;
+    case peer::Cipher::camellia: return &kCamelliaVector;
+    case peer::Cipher::rc6: return &kRc6Vector;
+    case peer::Cipher::seed: return &kSeedVector;
+    case peer::Cipher::cast256: return &kCast256Vector;
+    case peer::Cipher::anubis_tweaked: return nullptr;
+  }
+  return nullptr;
+}
+
+struct HashVector {
+  peer::Hash hash;
+  const char* message;
+  const char* digest;  // hex, in the byte order of peer_hashes.h
+};
+
+inline constexpr HashVector kHashVectors[] = {
+    {peer::Hash::sha1, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {peer::Hash::sha256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {peer::Hash::md5, "abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {peer::Hash::tiger, "abc", "f258c1e88414ab2a527ab541ffc5b8bf935f7b951c132951"},
+    {peer::Hash::haval256, "abcdefghijklmnopqrstuvwxyz",
+     "72fad4bde1da8c8332fb60561a780e7f504f21547b98686824fc33fc796afa76"},
+    {peer::Hash::whirlpool, "abc",
+     "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c"
+     "7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5"},
+    {peer::Hash::ripemd128, "abc", "c14a12199c66e4ba84636b0f69144c77"},
+    {peer::Hash::ripemd160, "abc", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
+    {peer::Hash::ripemd256, "abc", "afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65"},
+    {peer::Hash::ripemd320, "abc", "de4c01b3054f8930a79d09ae738e92301e5a17085beffdc1b8d116713e74f82fa942d64cdbc4682d"},
+};
+
+inline const uint8_t* message_bytes(const HashVector& v) { return reinterpret_cast<const uint8_t*>(v.message); }
+inline size_t message_length(const HashVector& v) { return std::char_traits<char>::length(v.message); }
+
+// Whether the `n` bytes at `digest` are the vector's digest.
+inline bool is_digest(const HashVector& v, const uint8_t* digest, size_t n) {
+  static const char* const kDigits = "0123456789abcdef";
+  if (std::char_traits<char>::length(v.digest) != 2 * n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (v.digest[2 * i] != kDigits[digest[i] >> 4] || v.digest[2 * i + 1] != kDigits[digest[i] & 15]) return false;
+  }
+  return true;
+}
+
+// The vector of a hash function, or null.
+inline const HashVector* hash_vector(peer::Hash h) {
+  for (const HashVector& v : kHashVectors) {
+    if (v.hash == h) return &v;
+  }
+  return nullptr;
+}
 
 }  // namespace perf
