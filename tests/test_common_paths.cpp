@@ -90,6 +90,17 @@ TEST(Cpu, ProbeIsTakenOnceAndNamesTheProcessor) {
   EXPECT_TRUE(sorvex::cpu_has(sorvex::CpuFeature::x86_64));
   EXPECT_EQ(sorvex::cpu_has(sorvex::CpuFeature::aes_ni), __builtin_cpu_supports("aes") != 0);
   EXPECT_EQ(sorvex::cpu_has(sorvex::CpuFeature::bmi1), __builtin_cpu_supports("bmi") != 0);
+  // The AVX2 sets: AVX2 itself (the OS check holds wherever Linux runs),
+  // each set of the family implying the plain one.
+  EXPECT_EQ(sorvex::cpu_has(sorvex::CpuFeature::avx2), __builtin_cpu_supports("avx2") != 0);
+  if (sorvex::cpu_has(sorvex::CpuFeature::avx2_aes)) {
+    EXPECT_TRUE(sorvex::cpu_has(sorvex::CpuFeature::avx2));
+    EXPECT_TRUE(sorvex::cpu_has(sorvex::CpuFeature::aes_ni));
+  }
+  if (sorvex::cpu_has(sorvex::CpuFeature::avx2_vaes)) {
+    EXPECT_TRUE(sorvex::cpu_has(sorvex::CpuFeature::avx2));
+    EXPECT_TRUE(__builtin_cpu_supports("vaes"));
+  }
 #endif
 }
 

@@ -61,11 +61,16 @@ CpuInfo probe_cpu() {
   if (ssse3_sse41 && (c1 & bit_AES)) info.features |= bit(CpuFeature::aes_ni);
   if (ssse3_sse41 && (b7 & bit_SHA)) info.features |= bit(CpuFeature::sha_ni);
   if (b7 & bit_BMI) info.features |= bit(CpuFeature::bmi1);
-  // AVX-512 needs the OS to save its state: XCR0 bits 1, 2 (SSE, AVX) and
-  // 5 to 7 (opmask, upper halves of ZMM0-15, ZMM16-31).
+  // AVX needs the OS to save its state: XCR0 bits 1 and 2 (SSE, AVX);
+  // AVX-512 also bits 5 to 7 (opmask, upper halves of ZMM0-15, ZMM16-31).
   if (c1 & bit_OSXSAVE) {
     unsigned xcr0_lo = 0, xcr0_hi = 0;
     __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+    if ((xcr0_lo & 0x6) == 0x6 && (c1 & bit_AVX) && (b7 & bit_AVX2)) {
+      info.features |= bit(CpuFeature::avx2);
+      if (ssse3_sse41 && (c1 & bit_AES)) info.features |= bit(CpuFeature::avx2_aes);
+      if (c7 & bit_VAES) info.features |= bit(CpuFeature::avx2_vaes);
+    }
     if ((xcr0_lo & 0xE6) == 0xE6 && (b7 & bit_AVX512F)) {
       if (b7 & bit_AVX512VL) info.features |= bit(CpuFeature::avx512_vl);
       if ((b7 & bit_AVX512BW) && (c7 & bit_AVX512VBMI) && (c7 & bit_GFNI))
@@ -88,6 +93,9 @@ const char* cpu_feature_name(CpuFeature feature) {
     case CpuFeature::aes_ni: return "AES-NI";
     case CpuFeature::sha_ni: return "SHA-NI";
     case CpuFeature::bmi1: return "BMI1";
+    case CpuFeature::avx2: return "AVX2";
+    case CpuFeature::avx2_aes: return "AVX2+AES-NI";
+    case CpuFeature::avx2_vaes: return "AVX2+VAES";
     case CpuFeature::avx512_vl: return "AVX-512 VL";
     case CpuFeature::avx512_vbmi_gfni: return "AVX-512 VBMI+GFNI";
     case CpuFeature::avx512_vaes: return "AVX-512 VAES";

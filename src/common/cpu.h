@@ -16,6 +16,9 @@ enum class CpuFeature : uint8_t {
   aes_ni,            // AES-NI with SSSE3 and SSE4.1
   sha_ni,            // SHA extensions with SSSE3 and SSE4.1
   bmi1,              // BMI1 (and-not)
+  avx2,              // AVX2, its register state saved by the OS
+  avx2_aes,          // AVX2 with AES-NI (two 128-bit AES rounds per 256-bit register)
+  avx2_vaes,         // AVX2 with VAES (AES rounds on 256-bit registers)
   avx512_vl,         // AVX-512 F and VL, their register state saved by the OS
   avx512_vbmi_gfni,  // AVX-512 F, BW and VBMI with GFNI, register state saved by the OS
   avx512_vaes,       // AVX-512 F and BW with VAES, register state saved by the OS
