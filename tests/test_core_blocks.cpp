@@ -12,6 +12,9 @@
 
 #include "core/tarnix.h"
 #include "core/tarnix_blocks.h"
+#include "core/tarnix_cells.h"
+#include "core/tarnix_internal.h"
+#include "path_params.h"
 
 namespace {
 
@@ -139,5 +142,32 @@ TEST(CascadeBlocks, ChainedFormsIgnoreANullContext) {
   EXPECT_EQ(in[0], 1);
   EXPECT_EQ(out[0], 2);
 }
+
+// Every path of the selectors' key cells gives each selector the slots of the
+// one-block operations' stage list and its variant, over counts around the
+// vector groups (whole groups, a group and a part, fewer than one) and with
+// rows longer than the count.
+class ChainedCellsPaths : public pathtest::OnPath<sorvex::kChainedCellsFamily> {};
+
+TEST_P(ChainedCellsPaths, EqualTheStageListOfEverySelector) {
+  std::mt19937 rng(7);
+  for (size_t m : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 40u, 256u}) {
+    std::vector<uint8_t> y(16 * m);
+    for (uint8_t& b : y) b = static_cast<uint8_t>(rng());
+    const auto* Y = reinterpret_cast<const uint8_t(*)[16]>(y.data());
+    const size_t stride = m + 3;
+    std::vector<uint8_t> cells(8 * stride, 0xEE);
+    sorvex::kChainedCellsPaths[path()].cells(Y, m, cells.data(), stride);
+    for (size_t j = 0; j < m; ++j) {
+      uint32_t c[8];
+      const uint32_t v = sorvex::chained_stages(Y[j], c);
+      for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(cells[k * stride + j], c[k] * 16 + v) << m << " " << j << " " << k;
+    }
+    for (uint32_t k = 0; k < 8; ++k) {
+      for (size_t j = m; j < stride; ++j) EXPECT_EQ(cells[k * stride + j], 0xEE) << "written past the count " << m;
+    }
+  }
+}
+SORVEX_PATH_SUITE(ChainedCellsPaths, sorvex::kChainedCellsFamily);
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace sorvex {
 void chained_cells_portable(const uint8_t (*Y)[16], size_t m, uint8_t* cells, size_t stride);
 #if defined(__x86_64__)
 void chained_cells_avx512(const uint8_t (*Y)[16], size_t m, uint8_t* cells, size_t stride);
+void chained_cells_avx2(const uint8_t (*Y)[16], size_t m, uint8_t* cells, size_t stride);
 #endif
 
 void chained_cells_portable(const uint8_t (*Y)[16], size_t m, uint8_t* cells, size_t stride) {
@@ -22,7 +23,7 @@ void chained_cells_portable(const uint8_t (*Y)[16], size_t m, uint8_t* cells, si
 
 namespace {
 
-constexpr size_t kCheckSelectors = 37;  // two groups of sixteen and a part
+constexpr size_t kCheckSelectors = 37;  // whole groups of eight and sixteen, and a part
 
 // Selectors spread over every byte value.
 void check_selectors(uint8_t (*Y)[16]) {
@@ -61,6 +62,7 @@ void cells_job(const ChainedCellsPath& path, uint8_t* scratch) {
 constexpr PathName kChainedCellsPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+    SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
 };
 
 }  // namespace
@@ -68,6 +70,7 @@ constexpr PathName kChainedCellsPathNames[] = {
 constexpr ChainedCellsPath kChainedCellsPaths[] = {
     {chained_cells_portable},
     SORVEX_ON_X86_64({chained_cells_avx512})
+    SORVEX_ON_X86_64({chained_cells_avx2})
 };
 
 constexpr PathFamily kChainedCellsFamily =

@@ -2,7 +2,7 @@
 // The key cells that the selectors of chained blocks choose, for the chained
 // decryption over many blocks: for each stage position, which of the key
 // arena's 128 cells (slot * 16 + variant) each block runs through. A family
-// of named paths (portable, avx512), chosen by measurement as the primitives'
+// of named paths (portable, avx512, avx2), chosen by measurement as the primitives'
 // paths are.
 #pragma once
 
