@@ -203,8 +203,8 @@ TEST(CipherBlocks, PublishedVectorsAmongRandomBlocks) {
 }
 
 #if defined(__x86_64__)
-// The GFNI forms compute the S-boxes instead of reading tables: every entry
-// against the tables of the one-block code.
+// SEED's GFNI form computes its S-boxes instead of reading tables: every
+// entry against the tables of the one-block code.
 TEST(CipherBlocks, GfniSboxesEqualTheTables) {
   if (!sorvex::cpu_has(sorvex::CpuFeature::avx512_vbmi_gfni)) GTEST_SKIP() << "no AVX-512 VBMI with GFNI";
   // SEED: S1 and S2 from the SS tables, whose bytes hold them under the masks
@@ -216,17 +216,51 @@ TEST(CipherBlocks, GfniSboxesEqualTheTables) {
     EXPECT_EQ(s1[x], ((ss[0][x] & 0xFF) | ((ss[0][x] >> 8) & 0xFF))) << "SEED S1 " << x;
     EXPECT_EQ(s2[x], ((ss[1][x] & 0xFF) | (ss[1][x] >> 24))) << "SEED S2 " << x;
   }
-  // Camellia: SBOX2, SBOX3 rotate SBOX1's output, SBOX4 its input.
+}
+
+// Camellia's S-boxes through one of the AES instructions (the aesni and vaes
+// paths run AESENCLAST in the rounds on the left half, AESDECLAST in those on
+// the right half).
+template <void (*Fill)(uint8_t[4][256], bool), bool Aesdeclast>
+void camellia_sboxes_through(uint8_t s[4][256]) {
+  Fill(s, Aesdeclast);
+}
+
+// Camellia's paths that compute SBOX1 to SBOX4 from inversion in GF(2^8),
+// every entry against SBOX1's table: SBOX2, SBOX3 rotate its output, SBOX4
+// its input.
+TEST(CipherBlocks, CamelliaComputedSboxesEqualTheTable) {
+  using sorvex::CpuFeature;
+  struct Case {
+    const char* name;
+    CpuFeature needs;
+    void (*fill)(uint8_t s[4][256]);
+  };
+  const Case cases[] = {
+      {"gfni", CpuFeature::avx512_vbmi_gfni, sorvex::camellia_sboxes_gfni},
+      {"aesni AESENCLAST", CpuFeature::avx2_aes, camellia_sboxes_through<sorvex::camellia_sboxes_aesni, false>},
+      {"aesni AESDECLAST", CpuFeature::avx2_aes, camellia_sboxes_through<sorvex::camellia_sboxes_aesni, true>},
+      {"vaes AESENCLAST", CpuFeature::avx2_vaes, camellia_sboxes_through<sorvex::camellia_sboxes_vaes, false>},
+      {"vaes AESDECLAST", CpuFeature::avx2_vaes, camellia_sboxes_through<sorvex::camellia_sboxes_vaes, true>},
+  };
   const uint8_t* sbox1 = sorvex::camellia_rounds::kCamelliaSbox1;
   auto rotl = [](int v, int n) { return static_cast<uint8_t>(((v << n) | (v >> (8 - n))) & 0xFF); };
-  uint8_t s[4][256];
-  sorvex::camellia_sboxes_gfni(s);
-  for (int x = 0; x < 256; ++x) {
-    EXPECT_EQ(s[0][x], sbox1[x]) << "Camellia SBOX1 " << x;
-    EXPECT_EQ(s[1][x], rotl(sbox1[x], 1)) << "Camellia SBOX2 " << x;
-    EXPECT_EQ(s[2][x], rotl(sbox1[x], 7)) << "Camellia SBOX3 " << x;
-    EXPECT_EQ(s[3][x], sbox1[rotl(x, 1)]) << "Camellia SBOX4 " << x;
+  int ran = 0;
+  for (const Case& c : cases) {
+    if (!sorvex::cpu_has(c.needs)) continue;
+    SCOPED_TRACE(c.name);
+    ++ran;
+    uint8_t s[4][256];
+    std::memset(s, 0, sizeof s);
+    c.fill(s);
+    for (int x = 0; x < 256; ++x) {
+      EXPECT_EQ(s[0][x], sbox1[x]) << "SBOX1 " << x;
+      EXPECT_EQ(s[1][x], rotl(sbox1[x], 1)) << "SBOX2 " << x;
+      EXPECT_EQ(s[2][x], rotl(sbox1[x], 7)) << "SBOX3 " << x;
+      EXPECT_EQ(s[3][x], sbox1[rotl(x, 1)]) << "SBOX4 " << x;
+    }
   }
+  if (ran == 0) GTEST_SKIP() << "no path that computes the S-boxes";
 }
 #endif
 

@@ -283,6 +283,12 @@ constexpr PathName kGfniPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
 };
+constexpr PathName kCamelliaBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
+    SORVEX_ON_X86_64({"aesni", CpuFeature::avx2_aes})
+    SORVEX_ON_X86_64({"vaes", CpuFeature::avx2_vaes})
+};
 
 }  // namespace
 
@@ -320,6 +326,8 @@ constexpr BlocksPath kSeedBlocksPaths[] = {
 constexpr BlocksPath kCamelliaBlocksPaths[] = {
     {camellia_enc_portable, camellia_dec_portable},
     SORVEX_ON_X86_64({camellia_encrypt_blocks_gfni, camellia_decrypt_blocks_gfni})
+    SORVEX_ON_X86_64({camellia_encrypt_blocks_aesni, camellia_decrypt_blocks_aesni})
+    SORVEX_ON_X86_64({camellia_encrypt_blocks_vaes, camellia_decrypt_blocks_vaes})
 };
 
 constexpr PathFamily kAesBlocksFamily =
@@ -344,7 +352,7 @@ constexpr PathFamily kSeedBlocksFamily =
     path_family<Primitive::seed_blocks, kSeedBlocksPaths, kGfniPathNames, blocks_known_answers<SeedCheck>,
                 blocks_job<SeedCheck>>();
 constexpr PathFamily kCamelliaBlocksFamily =
-    path_family<Primitive::camellia_blocks, kCamelliaBlocksPaths, kGfniPathNames,
+    path_family<Primitive::camellia_blocks, kCamelliaBlocksPaths, kCamelliaBlocksPathNames,
                 blocks_known_answers<CamelliaCheck>, blocks_job<CamelliaCheck>>();
 
 }  // namespace sorvex

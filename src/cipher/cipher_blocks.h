@@ -112,6 +112,14 @@ void camellia_encrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_
 void camellia_decrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 // SBOX1 to SBOX4 of Camellia for every byte as the gfni path computes them.
 void camellia_sboxes_gfni(uint8_t s[4][256]);
+void camellia_encrypt_blocks_aesni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void camellia_decrypt_blocks_aesni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void camellia_encrypt_blocks_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void camellia_decrypt_blocks_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+// The same as the aesni and vaes paths compute them, through AESENCLAST (the
+// rounds from the left half) or AESDECLAST (those from the right half).
+void camellia_sboxes_aesni(uint8_t s[4][256], bool aesdeclast);
+void camellia_sboxes_vaes(uint8_t s[4][256], bool aesdeclast);
 
 // Twofish's key-dependent g tables (4 KiB of key material: wipe after use).
 void twofish_fill_g_tables(const TWOFISH_CTX* ctx, uint32_t table[4][256]);
