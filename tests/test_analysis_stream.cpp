@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "analysis/byte_stats.h"
+#include "analysis/fft.h"
 #include "analysis/fips140.h"
 #include "analysis/nist.h"
 #include "analysis/stream.h"
 #include "analysis/stream_text.h"
 #include "analysis_test_support.h"
+#include "common/paths.h"
 
 namespace {
 
@@ -291,6 +293,53 @@ TEST(FftPlan, CountBelowEqualsTheStoredModuli) {
       EXPECT_EQ(plan.count_power_below(bits.data(), threshold, work.data()), expected) << n << " " << t;
     }
   }
+}
+
+// Every fft path gives the portable path's bits: the moduli of sequences
+// of signs (odd lengths through an n-point transform, even ones through n / 2
+// points, in four steps from 2^15 points: lanes left over in the last
+// batches, odd row counts, radices of direct sums), the counts below
+// thresholds without the transform stored, and the four-step transform of
+// arbitrary complex values. Short lengths take no lanes and are compared too.
+TEST(FftPlan, PathsGiveThePortableBits) {
+  const sorvex::PathFamily& family = sorvex::kFftFamily;
+  const analysis::FftPath& portable = analysis::kFftPaths[0];
+  int compared = 0;
+  for (int i = 1; i < family.count; ++i) {
+    if (!sorvex::cpu_has(family.paths[i].needs)) continue;
+    ++compared;
+    const analysis::FftPath& path = analysis::kFftPaths[i];
+    SCOPED_TRACE(family.paths[i].name);
+    // 142884 / 2 = 294 x 243, 205800 / 2 = 343 x 300 (7^3), 156250 / 2 =
+    // 625 x 125, 99225 = 315 x 315, 50625 = 225 x 225.
+    for (size_t n : {size_t{1000000}, size_t{142884}, size_t{205800}, size_t{156250}, size_t{99225}, size_t{50625},
+                     size_t{65536}, size_t{1000}, size_t{999}, size_t{64}, size_t{7}}) {
+      const std::vector<uint8_t> bits = random_bytes((n + 7) / 8, n + 11);
+      const analysis::RealFftPlan plan(n);
+      std::vector<double> work(plan.work_size()), want(n / 2 + 1), got(n / 2 + 1);
+      plan.signs_power(bits.data(), work.data(), want.data(), &portable);
+      plan.signs_power(bits.data(), work.data(), got.data(), &path);
+      EXPECT_EQ(std::memcmp(got.data(), want.data(), n / 2 * sizeof(double)), 0) << n;
+      for (double t : {0.3, 1.0, 2.995732274}) {
+        const double threshold = t * static_cast<double>(n);
+        EXPECT_EQ(plan.count_power_below(bits.data(), threshold, work.data(), &path),
+                  plan.count_power_below(bits.data(), threshold, work.data(), &portable))
+            << n << " " << t;
+      }
+    }
+    for (size_t n : {size_t{40000}, size_t{205800}, size_t{99225}}) {
+      const std::vector<uint8_t> r = random_bytes(2 * n, n);
+      std::vector<double> x(2 * n), want(2 * n), got(2 * n), scratch(2 * n);
+      for (size_t j = 0; j < 2 * n; ++j) x[j] = r[j] / 255.0 - 0.5;
+      const analysis::FftPlan plan(n);
+      want = x;
+      plan.forward_split(want.data(), want.data() + n, scratch.data(), scratch.data() + n, &portable);
+      got = x;
+      plan.forward_split(got.data(), got.data() + n, scratch.data(), scratch.data() + n, &path);
+      EXPECT_EQ(std::memcmp(got.data(), want.data(), 2 * n * sizeof(double)), 0) << n;
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "no fft path but the portable one runs here";
 }
 
 // Two sequences of 10^6 bits and a tail: the stream's p-values are those of

@@ -7,7 +7,8 @@
 //
 // The *_blocks families are the many-blocks-per-call forms of a block cipher,
 // chosen apart from its one-block paths; chained_cells is the chained
-// decryption's step from selectors to key cells (core/tarnix_cells.h).
+// decryption's step from selectors to key cells (core/tarnix_cells.h); fft
+// is the statistics' four-step transform at two or four lanes (analysis/fft.h).
 #pragma once
 
 #define SORVEX_PATH_FAMILIES(X)             \
@@ -26,4 +27,5 @@
   X(anubis_blocks, kAnubisBlocksFamily)     \
   X(seed_blocks, kSeedBlocksFamily)         \
   X(camellia_blocks, kCamelliaBlocksFamily) \
-  X(chained_cells, kChainedCellsFamily)
+  X(chained_cells, kChainedCellsFamily)     \
+  X(fft, kFftFamily)
