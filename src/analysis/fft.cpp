@@ -140,16 +140,20 @@ void FftPlan::forward_split(double* re, double* im, double* scratch_re, double* 
     if (path == nullptr) path = &kFftPaths[sorvex::path_index(sorvex::kFftFamily)];
     return path->four_step(*this, re, im, scratch_re, scratch_im);
   }
-  run_passes(re, im, scratch_re, scratch_im, 1,
-             [](auto radix, const Pass& ps, const double* twr, const double* twi, const double* rr, const double* ri,
-                Split x, Split y) {
-               constexpr int P = decltype(radix)::value;
-               if constexpr (P != 0) {
-                 pass<P>(ps.m, ps.s, twr, twi, x, y);
-               } else {
-                 pass_direct(ps.p, ps.m, ps.s, twr, twi, rr, ri, x, y);
-               }
-             });
+  const Split out = run_passes(re, im, scratch_re, scratch_im,
+                               [](auto radix, const Pass& ps, const double* twr, const double* twi,
+                                  const double* rr, const double* ri, Split x, Split y) {
+                                 constexpr int P = decltype(radix)::value;
+                                 if constexpr (P != 0) {
+                                   pass<P>(ps.m, ps.s, twr, twi, x, y);
+                                 } else {
+                                   pass_direct(ps.p, ps.m, ps.s, twr, twi, rr, ri, x, y);
+                                 }
+                               });
+  if (out.re != re) {
+    std::memcpy(re, out.re, n_ * sizeof(double));
+    std::memcpy(im, out.im, n_ * sizeof(double));
+  }
 }
 
 void FftPlan::forward(std::complex<double>* data, std::complex<double>* scratch) const {

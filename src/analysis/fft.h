@@ -34,6 +34,13 @@ struct FftPath {
 // The paths in the order of the family's names (portable first).
 extern const FftPath kFftPaths[];
 
+// Split complex arrays: real parts and imaginary parts apart, so that the
+// compiler can run the butterflies of neighbouring points in vector lanes.
+struct Split {
+  double* re;
+  double* im;
+};
+
 // The lane code at L lanes, a friend of both plans (analysis/fft_lanes.h).
 template <size_t L>
 struct FftLanes;
@@ -58,9 +65,11 @@ class FftPlan {
   template <size_t L>
   friend struct FftLanes;
   FftPlan(size_t n, bool allow_four_step);
-  // L sequences, point j of sequence b at j L + b, in place.
+  // L sequences, point j of sequence b at j L + b: their transforms land in
+  // the arrays returned, re and im or the scratch arrays (by the count of
+  // passes); the other pair is overwritten.
   template <size_t L>
-  void forward_lanes(double* re, double* im, double* scratch_re, double* scratch_im) const;
+  Split forward_lanes(double* re, double* im, double* scratch_re, double* scratch_im) const;
   // Long transforms as n1 x n2 (both near sqrt n): each step's data stays in
   // the caches, and the lanes run the short transforms side by side.
   template <size_t L>
@@ -77,11 +86,11 @@ class FftPlan {
   // (the lanes, their scratch and the first step's twiddles, each kMaxLanes
   // x the longer side).
   size_t four_step_buffer() const { return 6 * kMaxLanes * std::max(n1_, n2_); }
-  // The passes from re and im, ping-ponging with the scratch arrays (points
-  // of `width` doubles); run(radix, pass, twiddles, roots, x, y) runs one,
-  // radix an integral_constant of 2, 3, 4, 5, or 0 for the direct sums.
+  // The passes from re and im, ping-ponging with the scratch arrays, to the
+  // pair returned; run(radix, pass, twiddles, roots, x, y) runs one, radix
+  // an integral_constant of 2, 3, 4, 5, or 0 for the direct sums.
   template <typename RunPass>
-  void run_passes(double* re, double* im, double* scratch_re, double* scratch_im, size_t width, RunPass run) const;
+  Split run_passes(double* re, double* im, double* scratch_re, double* scratch_im, RunPass run) const;
   // W_n^e for any e < n, as the product of two entries of short tables.
   void root(size_t e, double* re, double* im) const {
     const size_t h = e / kRootLow, l = e % kRootLow;

@@ -37,13 +37,6 @@ const double kCos1 = std::cos(2 * M_PI / 5), kCos2 = std::cos(4 * M_PI / 5);
 const double kSin1 = std::sin(2 * M_PI / 5), kSin2 = std::sin(4 * M_PI / 5);
 const double kSin3 = std::sin(2 * M_PI / 3);
 
-// Split complex arrays: real parts and imaginary parts apart, so that the
-// compiler can run the butterflies of neighbouring points in vector lanes.
-struct Split {
-  double* re;
-  double* im;
-};
-
 // (re, im) times (wr, wi): W a double, or lanes of one point's twiddles.
 template <typename T, typename W>
 inline void twiddle(T& re, T& im, const W& wr, const W& wi) {
@@ -247,35 +240,34 @@ inline void real_power(const T& ar, const T& ai, const T& pr, const T& pi, const
 }  // namespace
 
 template <size_t L>
-void FftPlan::forward_lanes(double* re, double* im, double* scratch_re, double* scratch_im) const {
-  run_passes(re, im, scratch_re, scratch_im, L,
-             [this](auto radix, const Pass& ps, const double* twr, const double* twi, const double* rr,
-                    const double* ri, Split x, Split y) {
-               constexpr int P = decltype(radix)::value;
-               if constexpr (P != 0) {
-                 pass_strided<P, typename LaneTypes<L>::Lanes>(ps.m, ps.s, twr, twi, x, y);
-               } else {
-                 // Lane by lane through the direct sums.
-                 std::vector<double> a(4 * n_);
-                 for (size_t b = 0; b < L; ++b) {
-                   for (size_t j = 0; j < n_; ++j) {
-                     a[j] = x.re[j * L + b];
-                     a[n_ + j] = x.im[j * L + b];
-                   }
-                   pass_direct(ps.p, ps.m, ps.s, twr, twi, rr, ri, Split{a.data(), a.data() + n_},
-                               Split{a.data() + 2 * n_, a.data() + 3 * n_});
-                   for (size_t j = 0; j < n_; ++j) {
-                     y.re[j * L + b] = a[2 * n_ + j];
-                     y.im[j * L + b] = a[3 * n_ + j];
-                   }
-                 }
-               }
-             });
-}
+Split FftPlan::forward_lanes(double* re, double* im, double* scratch_re, double* scratch_im) const {
+  return run_passes(re, im, scratch_re, scratch_im,
+                    [this](auto radix, const Pass& ps, const double* twr, const double* twi, const double* rr,
+                           const double* ri, Split x, Split y) {
+                      constexpr int P = decltype(radix)::value;
+                      if constexpr (P != 0) {
+                        pass_strided<P, typename LaneTypes<L>::Lanes>(ps.m, ps.s, twr, twi, x, y);
+                      } else {
+                        // Lane by lane through the direct sums.
+                        std::vector<double> a(4 * n_);
+                        for (size_t b = 0; b < L; ++b) {
+                          for (size_t j = 0; j < n_; ++j) {
+                            a[j] = x.re[j * L + b];
+                            a[n_ + j] = x.im[j * L + b];
+                          }
+                          pass_direct(ps.p, ps.m, ps.s, twr, twi, rr, ri, Split{a.data(), a.data() + n_},
+                                      Split{a.data() + 2 * n_, a.data() + 3 * n_});
+                          for (size_t j = 0; j < n_; ++j) {
+                            y.re[j * L + b] = a[2 * n_ + j];
+                            y.im[j * L + b] = a[3 * n_ + j];
+                          }
+                        }
+                      }
+                    });
+       }
 
 template <typename RunPass>
-void FftPlan::run_passes(double* re, double* im, double* scratch_re, double* scratch_im, size_t width,
-                         RunPass run) const {
+Split FftPlan::run_passes(double* re, double* im, double* scratch_re, double* scratch_im, RunPass run) const {
   Split x{re, im}, y{scratch_re, scratch_im};
   for (const Pass& ps : passes_) {
     const double* twr = twiddle_re_.data() + ps.twiddles;
@@ -291,10 +283,7 @@ void FftPlan::run_passes(double* re, double* im, double* scratch_re, double* scr
     }
     std::swap(x, y);
   }
-  if (x.re != re) {
-    std::memcpy(re, x.re, n_ * width * sizeof(double));
-    std::memcpy(im, x.im, n_ * width * sizeof(double));
-  }
+  return x;
 }
 
 template <size_t L, typename Load>
@@ -324,11 +313,11 @@ void FftPlan::four_step_columns(Load load, double* t_re, double* t_im, double* b
       }
     }
     load(j2, lanes, br, bi);
-    first_->forward_lanes<L>(br, bi, sr, si);
+    const Split z = first_->forward_lanes<L>(br, bi, sr, si);
     for (size_t k1 = 0; k1 < n1; ++k1) {
       Lanes vr, vi, c_r, c_i, l_r, l_i;
-      load_lanes<L>(&vr, br + k1 * L);
-      load_lanes<L>(&vi, bi + k1 * L);
+      load_lanes<L>(&vr, z.re + k1 * L);
+      load_lanes<L>(&vi, z.im + k1 * L);
       load_lanes<L>(&c_r, cr + k1 * L);
       load_lanes<L>(&c_i, ci + k1 * L);
       load_lanes<L>(&l_r, lane_re_.data() + k1 * kMaxLanes);
@@ -394,11 +383,11 @@ void FftPlan::forward_four_step(double* re, double* im, double* t_re, double* t_
     size_t rows[L];
     for (size_t b = 0; b < L; ++b) rows[b] = k1 + std::min(b, lanes - 1);
     gather_rows<L>(t_re, t_im, rows, br, bi);
-    second_->forward_lanes<L>(br, bi, sr, si);
+    const Split z = second_->forward_lanes<L>(br, bi, sr, si);
     for (size_t k2 = 0; k2 < n2; ++k2) {
       for (size_t b = 0; b < lanes; ++b) {
-        re[k1 + b + n1 * k2] = br[k2 * L + b];
-        im[k1 + b + n1 * k2] = bi[k2 * L + b];
+        re[k1 + b + n1 * k2] = z.re[k2 * L + b];
+        im[k1 + b + n1 * k2] = z.im[k2 * L + b];
       }
     }
   }
@@ -454,14 +443,14 @@ size_t RealFftPlan::count_paired_rows(const double* t_re, const double* t_im, do
   typedef typename LaneTypes<L>::Mask LaneMask;
   const size_t n2 = half_.n2_;
   // Rows of T over j2 by batches: Z_k at k = k1 + n1 k2, lane b, k2 L + b.
-  double *br = rb.re, *bi = rb.im;
   const Lanes limit = Lanes{} + threshold;
   LaneMask count = {};
   const size_t batches_end = (2 * pairs_ + L - 1) / L * L;
   for (size_t batch = 0; batch < batches_end; batch += L) {
     const size_t* rows = row_order_.data() + batch;
-    half_.gather_rows<L>(t_re, t_im, rows, br, bi);
-    half_.second_->forward_lanes<L>(br, bi, rb.scratch_re, rb.scratch_im);
+    half_.gather_rows<L>(t_re, t_im, rows, rb.re, rb.im);
+    const Split z = half_.second_->forward_lanes<L>(rb.re, rb.im, rb.scratch_re, rb.scratch_im);
+    const double *br = z.re, *bi = z.im;
     // Row k1's partner row n1 - k1 in the next lane: Z_(h-k) at k2' = n2 - 1 - k2.
     Lanes row_wr, row_wi;
     LaneMask counted;
@@ -492,13 +481,13 @@ template <size_t L>
 size_t RealFftPlan::count_single_rows(const double* t_re, const double* t_im, double threshold,
                                       const RowBuffers& rb) const {
   const size_t n1 = half_.n1_, n2 = half_.n2_;
-  double *br = rb.re, *bi = rb.im;
   // Rows 0 and n1 / 2 hold their own partners: Z_(h-k) at k2' = n2 - k2 (mod
   // n2) and n2 - 1 - k2.
   size_t singles[L] = {};
   singles[1] = n1 / 2;
-  half_.gather_rows<L>(t_re, t_im, singles, br, bi);
-  half_.second_->forward_lanes<L>(br, bi, rb.scratch_re, rb.scratch_im);
+  half_.gather_rows<L>(t_re, t_im, singles, rb.re, rb.im);
+  const Split z = half_.second_->forward_lanes<L>(rb.re, rb.im, rb.scratch_re, rb.scratch_im);
+  const double *br = z.re, *bi = z.im;
   size_t below = 0;
   for (size_t b = 0; b < (n1 % 2 == 0 ? 2 : 1); ++b) {
     const size_t k1 = singles[b];
