@@ -277,6 +277,7 @@ constexpr PathName kAvx512VbmiPathNames[] = {
 };
 constexpr PathName kAnubisBlocksPathNames[] = {
     {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vbmi_gfni})
 };
 constexpr PathName kGfniPathNames[] = {
@@ -317,6 +318,7 @@ constexpr BlocksPath kCast256BlocksPaths[] = {
 };
 constexpr BlocksPath kAnubisBlocksPaths[] = {
     {anubis_enc_portable, anubis_dec_portable},
+    SORVEX_ON_X86_64({anubis_encrypt_blocks_avx2, anubis_decrypt_blocks_avx2})
     SORVEX_ON_X86_64({anubis_encrypt_blocks_avx512, anubis_decrypt_blocks_avx512})
 };
 constexpr BlocksPath kSeedBlocksPaths[] = {
