@@ -277,6 +277,7 @@ constexpr PathName kAvx512VbmiPathNames[] = {
 };
 constexpr PathName kAnubisBlocksPathNames[] = {
     {"portable", CpuFeature::none},
+    {"interleaved", CpuFeature::none},
     SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vbmi_gfni})
 };
@@ -318,6 +319,7 @@ constexpr BlocksPath kCast256BlocksPaths[] = {
 };
 constexpr BlocksPath kAnubisBlocksPaths[] = {
     {anubis_enc_portable, anubis_dec_portable},
+    {anubis_encrypt_blocks_interleaved, anubis_decrypt_blocks_interleaved},
     SORVEX_ON_X86_64({anubis_encrypt_blocks_avx2, anubis_decrypt_blocks_avx2})
     SORVEX_ON_X86_64({anubis_encrypt_blocks_avx512, anubis_decrypt_blocks_avx512})
 };

@@ -14,7 +14,7 @@
 // per call of enough blocks on every path; portable SEED and CAST-256 run four
 // blocks at a time so that their table lookups overlap, and so does portable
 // Camellia on its portable F function; portable Anubis runs a loop over its
-// one-block code.
+// one-block code (its path "interleaved" two blocks at a time).
 #pragma once
 
 #include <cstddef>
@@ -140,6 +140,10 @@ void cast256_crypt_blocks_interleaved(const CAST256_CTX* ctx, const uint8_t* in,
 // Camellia (128-bit key tables) with four blocks in flight.
 void camellia_crypt_blocks_interleaved(const uint32_t* table, const uint8_t* in, uint8_t* out, size_t blocks,
                                        bool decrypt);
+// Anubis two blocks at a time on the one-block table rounds (path
+// "interleaved" of anubis_blocks, any machine).
+void anubis_encrypt_blocks_interleaved(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void anubis_decrypt_blocks_interleaved(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 // From this many blocks a call builds the tables (fewer run block by block).
 constexpr size_t kTwofishTableBlocks = 16;
 void twofish_crypt_blocks_tables(const TWOFISH_CTX* ctx, const uint8_t* in, uint8_t* out, size_t blocks,
