@@ -18,8 +18,9 @@
 //   - the key addition: one broadcast round-key byte per register.
 // The last round has no diffusion. Any round count runs as the one-block code
 // runs it (1 to 18, values outside clamped). Whole groups of 32 run in place
-// of the data; the last 1 to 31 blocks run as one more group on a stack copy
-// padded with zero blocks (the copy and the slices wiped after).
+// of the data; a last part of 20 to 31 blocks runs as one more group on a
+// stack copy padded with zero blocks (the copy and the slices wiped after),
+// fewer blocks two at a time on the table rounds.
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
@@ -38,6 +39,10 @@ namespace sorvex {
 namespace {
 
 constexpr size_t kGroupBlocks = 32;
+// A last part of fewer blocks than this runs on the two-block table code
+// (path "interleaved"): a padded group takes a whole group's time, in which
+// that code runs about 20 blocks (measured on a Zen 3).
+constexpr size_t kPaddedBlocks = 20;
 constexpr int kMaxRounds = 18;
 
 struct alignas(32) Consts {
@@ -197,9 +202,13 @@ SORVEX_AVX2 void crypt_blocks(const void* key_ctx, const uint8_t* in, uint8_t* o
     run_rounds(x, keys, ctx->rounds);
     unslice32(x, out + 16 * i);
   }
-  if (i == blocks) return;
-  alignas(32) uint8_t tail[16 * kGroupBlocks] = {};
   const size_t rest = blocks - i;
+  if (rest < kPaddedBlocks) {
+    (Decrypt ? anubis_decrypt_blocks_interleaved : anubis_encrypt_blocks_interleaved)(ctx, in + 16 * i, out + 16 * i,
+                                                                                      rest);
+    return;
+  }
+  alignas(32) uint8_t tail[16 * kGroupBlocks] = {};
   std::memcpy(tail, in + 16 * i, 16 * rest);
   slice32(tail, x);
   run_rounds(x, keys, ctx->rounds);
