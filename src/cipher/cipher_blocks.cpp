@@ -265,6 +265,11 @@ constexpr PathName kAesBlocksPathNames[] = {
     SORVEX_ON_X86_64({"aesni", CpuFeature::aes_ni})
     SORVEX_ON_X86_64({"vaes", CpuFeature::avx512_vaes})
 };
+constexpr PathName kRc6BlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+    SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
+};
 // The names the other families share.
 constexpr PathName kAvx512PathNames[] = {
     {"portable", CpuFeature::none},
@@ -306,6 +311,7 @@ constexpr BlocksPath kSerpentBlocksPaths[] = {
 constexpr BlocksPath kRc6BlocksPaths[] = {
     {rc6_enc_portable, rc6_dec_portable},
     SORVEX_ON_X86_64({rc6_encrypt_blocks_avx512, rc6_decrypt_blocks_avx512})
+    SORVEX_ON_X86_64({rc6_encrypt_blocks_avx2, rc6_decrypt_blocks_avx2})
 };
 constexpr BlocksPath kTwofishBlocksPaths[] = {
     {twofish_enc_portable, twofish_dec_portable},
@@ -341,7 +347,7 @@ constexpr PathFamily kSerpentBlocksFamily =
     path_family<Primitive::serpent_blocks, kSerpentBlocksPaths, kAvx512PathNames,
                 blocks_known_answers<SerpentCheck>, blocks_job<SerpentCheck>>();
 constexpr PathFamily kRc6BlocksFamily =
-    path_family<Primitive::rc6_blocks, kRc6BlocksPaths, kAvx512PathNames, blocks_known_answers<Rc6Check>,
+    path_family<Primitive::rc6_blocks, kRc6BlocksPaths, kRc6BlocksPathNames, blocks_known_answers<Rc6Check>,
                 blocks_job<Rc6Check>>();
 constexpr PathFamily kTwofishBlocksFamily =
     path_family<Primitive::twofish_blocks, kTwofishBlocksPaths, kAvx512VbmiPathNames,

@@ -94,6 +94,8 @@ void serpent_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8
 void serpent_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void rc6_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void rc6_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void rc6_encrypt_blocks_avx2(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void rc6_decrypt_blocks_avx2(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void twofish_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void twofish_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void cast256_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
