@@ -32,8 +32,9 @@ using Bytes = std::vector<uint8_t>;
 
 using ciphertable::CipherRow;
 
-// Around the widths of the paths: 16-block groups, 64-block groups.
-const size_t kLengths[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 63, 64, 65, 70, 100, 127, 129};
+// Around the widths of the paths: 3- and 6-block groups, 16-block groups,
+// 64-block groups.
+const size_t kLengths[] = {0, 1, 2, 3, 4, 6, 7, 8, 12, 15, 16, 17, 33, 48, 63, 64, 65, 70, 100, 127, 129};
 
 // One form under test: a direction of the public form or of one path.
 struct Form {

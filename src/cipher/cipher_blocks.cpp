@@ -275,10 +275,17 @@ constexpr PathName kAvx512PathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
 };
-constexpr PathName kAvx512VbmiPathNames[] = {
+constexpr PathName kTwofishBlocksPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
     SORVEX_ON_X86_64({"vbmi", CpuFeature::avx512_vbmi_gfni})
+    SORVEX_ON_X86_64({"bmi1", CpuFeature::bmi1})
+};
+constexpr PathName kCast256BlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+    SORVEX_ON_X86_64({"vbmi", CpuFeature::avx512_vbmi_gfni})
+    SORVEX_ON_X86_64({"bmi1", CpuFeature::bmi1})
 };
 constexpr PathName kAnubisBlocksPathNames[] = {
     {"portable", CpuFeature::none},
@@ -317,11 +324,13 @@ constexpr BlocksPath kTwofishBlocksPaths[] = {
     {twofish_enc_portable, twofish_dec_portable},
     SORVEX_ON_X86_64({twofish_encrypt_blocks_avx512, twofish_decrypt_blocks_avx512})
     SORVEX_ON_X86_64({twofish_encrypt_blocks_vbmi, twofish_decrypt_blocks_vbmi})
+    SORVEX_ON_X86_64({twofish_encrypt_blocks_bmi1, twofish_decrypt_blocks_bmi1})
 };
 constexpr BlocksPath kCast256BlocksPaths[] = {
     {cast256_enc_portable, cast256_dec_portable},
     SORVEX_ON_X86_64({cast256_encrypt_blocks_avx512, cast256_decrypt_blocks_avx512})
     SORVEX_ON_X86_64({cast256_encrypt_blocks_vbmi, cast256_decrypt_blocks_vbmi})
+    SORVEX_ON_X86_64({cast256_encrypt_blocks_bmi1, cast256_decrypt_blocks_bmi1})
 };
 constexpr BlocksPath kAnubisBlocksPaths[] = {
     {anubis_enc_portable, anubis_dec_portable},
@@ -350,10 +359,10 @@ constexpr PathFamily kRc6BlocksFamily =
     path_family<Primitive::rc6_blocks, kRc6BlocksPaths, kRc6BlocksPathNames, blocks_known_answers<Rc6Check>,
                 blocks_job<Rc6Check>>();
 constexpr PathFamily kTwofishBlocksFamily =
-    path_family<Primitive::twofish_blocks, kTwofishBlocksPaths, kAvx512VbmiPathNames,
+    path_family<Primitive::twofish_blocks, kTwofishBlocksPaths, kTwofishBlocksPathNames,
                 blocks_known_answers<TwofishCheck>, blocks_job<TwofishCheck>>();
 constexpr PathFamily kCast256BlocksFamily =
-    path_family<Primitive::cast256_blocks, kCast256BlocksPaths, kAvx512VbmiPathNames,
+    path_family<Primitive::cast256_blocks, kCast256BlocksPaths, kCast256BlocksPathNames,
                 blocks_known_answers<Cast256Check>, blocks_job<Cast256Check>>();
 constexpr PathFamily kAnubisBlocksFamily =
     path_family<Primitive::anubis_blocks, kAnubisBlocksPaths, kAnubisBlocksPathNames,

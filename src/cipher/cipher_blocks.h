@@ -106,6 +106,10 @@ void cast256_encrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t
 void cast256_decrypt_blocks_vbmi(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void anubis_encrypt_blocks_avx2(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void anubis_decrypt_blocks_avx2(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void twofish_encrypt_blocks_bmi1(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void twofish_decrypt_blocks_bmi1(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void cast256_encrypt_blocks_bmi1(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void cast256_decrypt_blocks_bmi1(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void anubis_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void anubis_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void seed_encrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// CAST-256 many blocks per call with BMI1 ("bmi1" of cast256_blocks): the
+// twelve quad-rounds on six blocks at a time (the portable form runs four),
+// with the middle bytes of every round function's input taken out with BEXTR
+// (one instruction that leaves its source alone, where a shift needs a copy
+// and a mask), and the first round function type summed as
+// (Ia ^ Ib) + (Id - Ic), the same value with one step less after the loads.
+// The quad-rounds stay loops: unrolled, the six blocks' rounds run to tens
+// of KiB of code per direction, and measured slower than the loops.
+#include "cipher/cipher_blocks.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include "common/bytes.h"
+#include "common/compiler.h"
+
+#pragma GCC target("bmi")
+
+namespace sorvex {
+namespace {
+
+using SBoxes = uint32_t[4][256];
+
+// Blocks in flight: each round function waits on the one before it, so
+// more blocks than the portable form's four keep the loads busy.
+constexpr int kInFlight = 6;
+
+// The three round function types: I = (Km op D) <<< Kr, then the S-boxes on
+// the bytes Ia (most significant) to Id.
+template <int Type>
+SORVEX_INLINE uint32_t f(const SBoxes& s, uint32_t t, uint32_t kr) {
+  const uint32_t i = rotl32(t, kr);
+  const uint32_t a = s[0][i >> 24];
+  const uint32_t b = s[1][_bextr_u64(i, 16, 8)];
+  const uint32_t c = s[2][_bextr_u64(i, 8, 8)];
+  const uint32_t d = s[3][i & 0xFF];
+  if (Type == 1) return (a ^ b) + (d - c);
+  if (Type == 2) return ((a - b) + c) ^ d;
+  return ((a + b) ^ c) - d;
+}
+
+struct Words {
+  uint32_t a, b, c, d;
+};
+
+template <int N>
+SORVEX_INLINE void forward_quad(const SBoxes& s, Words* x, const uint32_t* kr, const uint32_t* km) {
+  for (int j = 0; j < N; ++j) x[j].c ^= f<1>(s, km[0] + x[j].d, kr[0]);
+  for (int j = 0; j < N; ++j) x[j].b ^= f<2>(s, km[1] ^ x[j].c, kr[1]);
+  for (int j = 0; j < N; ++j) x[j].a ^= f<3>(s, km[2] - x[j].b, kr[2]);
+  for (int j = 0; j < N; ++j) x[j].d ^= f<1>(s, km[3] + x[j].a, kr[3]);
+}
+
+template <int N>
+SORVEX_INLINE void reverse_quad(const SBoxes& s, Words* x, const uint32_t* kr, const uint32_t* km) {
+  for (int j = 0; j < N; ++j) x[j].d ^= f<1>(s, km[3] + x[j].a, kr[3]);
+  for (int j = 0; j < N; ++j) x[j].a ^= f<3>(s, km[2] - x[j].b, kr[2]);
+  for (int j = 0; j < N; ++j) x[j].b ^= f<2>(s, km[1] ^ x[j].c, kr[1]);
+  for (int j = 0; j < N; ++j) x[j].c ^= f<1>(s, km[0] + x[j].d, kr[0]);
+}
+
+// N consecutive blocks from `in` to `out`: six forward quad-rounds, then six
+// reverse ones; decryption takes the quad-round keys in reverse order.
+template <int N, bool Decrypt>
+SORVEX_INLINE void crypt_group(const SBoxes& s, const CAST256_CTX* ctx, const uint8_t* in, uint8_t* out) {
+  const auto& q = ctx->quad_rounds;
+  Words x[N];
+  for (int j = 0; j < N; ++j) {
+    const uint8_t* p = in + 16 * j;
+    x[j] = {load_le32(p), load_le32(p + 4), load_le32(p + 8), load_le32(p + 12)};
+  }
+#pragma GCC unroll 1
+  for (int i = 0; i < 6; ++i) {
+    const int r = Decrypt ? 11 - i : i;
+    forward_quad<N>(s, x, q[r].rotation_keys, q[r].masking_keys);
+  }
+#pragma GCC unroll 1
+  for (int i = 6; i < 12; ++i) {
+    const int r = Decrypt ? 11 - i : i;
+    reverse_quad<N>(s, x, q[r].rotation_keys, q[r].masking_keys);
+  }
+  for (int j = 0; j < N; ++j) {
+    uint8_t* p = out + 16 * j;
+    store_le32(p, x[j].a);
+    store_le32(p + 4, x[j].b);
+    store_le32(p + 8, x[j].c);
+    store_le32(p + 12, x[j].d);
+  }
+}
+
+// The last 0 to N - 1 blocks as one shorter group.
+template <int N, bool Decrypt>
+SORVEX_INLINE void crypt_rest(const SBoxes& s, const CAST256_CTX* ctx, const uint8_t* in, uint8_t* out, size_t n) {
+  if constexpr (N > 1) {
+    if (n == N - 1) {
+      crypt_group<N - 1, Decrypt>(s, ctx, in, out);
+    } else {
+      crypt_rest<N - 1, Decrypt>(s, ctx, in, out, n);
+    }
+  }
+}
+
+template <bool Decrypt>
+void crypt_blocks(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  const CAST256_CTX* ctx = static_cast<const CAST256_CTX*>(key_ctx);
+  const SBoxes& s = cast256_sboxes();
+  size_t i = 0;
+  for (; i + kInFlight <= blocks; i += kInFlight) crypt_group<kInFlight, Decrypt>(s, ctx, in + 16 * i, out + 16 * i);
+  crypt_rest<kInFlight, Decrypt>(s, ctx, in + 16 * i, out + 16 * i, blocks - i);
+}
+
+}  // namespace
+
+void cast256_encrypt_blocks_bmi1(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  crypt_blocks<false>(key_ctx, in, out, blocks);
+}
+
+void cast256_decrypt_blocks_bmi1(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
+  crypt_blocks<true>(key_ctx, in, out, blocks);
+}
+
+}  // namespace sorvex
+
+#endif  // __x86_64__
