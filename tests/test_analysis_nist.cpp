@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "analysis/nist.h"
+#include "analysis/nist_tests.h"
 #include "analysis/special.h"
+#include "common/paths.h"
 
 namespace {
 
@@ -174,6 +177,34 @@ TEST(NistLinearComplexity, ManyBlocksAtOnceEqualOneAtATime) {
     EXPECT_LE(many[3], 7u);
     EXPECT_EQ(many[70], 0u);
     EXPECT_EQ(many[100], block);
+  }
+}
+
+// Every path of the linear_complexity family (128 or 256 blocks to a
+// group) gives the one-block algorithm's complexities, for counts of blocks
+// around whole groups of both widths and blocks of several lengths.
+TEST(NistLinearComplexity, EveryPathEqualsOneBlockAtATime) {
+  const sorvex::PathFamily& family = sorvex::kLinearComplexityFamily;
+  for (int i = 0; i < family.count; ++i) {
+    if (!sorvex::cpu_has(family.paths[i].needs)) continue;
+    SCOPED_TRACE(family.paths[i].name);
+    for (size_t block : {size_t{500}, size_t{64}, size_t{77}}) {
+      std::vector<uint8_t> bytes(block * 600 / 8);
+      uint64_t x = block + 1;
+      for (uint8_t& b : bytes) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        b = static_cast<uint8_t>(x >> 56);
+      }
+      std::memset(bytes.data() + 40 * block / 8, 0, block / 8);  // a block of low complexity
+      std::vector<uint8_t> store;
+      const analysis::NistBits bits = analysis::nist_load(bytes.data(), 8 * bytes.size(), &store);
+      for (size_t blocks : {size_t{1}, size_t{127}, size_t{128}, size_t{129}, size_t{255}, size_t{257}, size_t{600}}) {
+        std::vector<unsigned> out(blocks);
+        analysis::kLinearComplexityPaths[i].complexities(bits, block, blocks, out.data());
+        for (size_t b = 0; b < blocks; ++b)
+          EXPECT_EQ(out[b], analysis::nist_berlekamp_massey(bits, b * block, block)) << block << " " << blocks << " " << b;
+      }
+    }
   }
 }
 

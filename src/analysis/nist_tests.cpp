@@ -9,7 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/nist_lc_lanes.h"
 #include "analysis/special.h"
+#include "common/paths.h"
 
 namespace analysis {
 
@@ -556,136 +558,62 @@ double nist_linear_complexity_counts(const uint64_t counts[7]) {
   return igamc(6 / 2.0, chi / 2.0);
 }
 
-namespace {
+// ---- the linear_complexity family: 128 blocks at once (portable) or 256 (AVX2)
 
-// Transposes a 64 x 64 bit matrix: bit 63 - c of a[r] goes to bit 63 - r of a[c].
-void transpose64(uint64_t a[64]) {
-  uint64_t m = 0x00000000FFFFFFFFull;
-  for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
-    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-      const uint64_t t = (a[k] ^ (a[k | j] >> j)) & m;
-      a[k] ^= t;
-      a[k | j] ^= t << j;
-    }
-  }
-}
+#if defined(__x86_64__)
+void nist_linear_complexities_avx2(const NistBits& s, size_t block, size_t blocks, unsigned* out);
+#endif
 
-}  // namespace
+constexpr NistLcPath kLinearComplexityPaths[] = {
+    {&lc_lanes<2>},
+    SORVEX_ON_X86_64({&nist_linear_complexities_avx2})
+};
 
 namespace {
 
-// kLcWords words of 64 blocks each: the blocks the Berlekamp-Massey
-// algorithm runs on at once, one per bit.
-constexpr size_t kLcWords = 2;
-typedef uint64_t LcLanes __attribute__((vector_size(kLcWords * sizeof(uint64_t))));
+// The known answers and the timing job: 300 blocks of 500 bits (whole and
+// part groups at both widths), blocks of an LFSR of length 7 among them.
+constexpr size_t kLcCheckBlock = 500, kLcCheckBlocks = 300;
 
-inline bool any(LcLanes v) {
-  uint64_t x = 0;
-  for (size_t w = 0; w < kLcWords; ++w) x |= v[w];
-  return x != 0;
+struct LcCheck {
+  std::vector<uint8_t> store;
+  NistBits bits;
+  LcCheck() {
+    std::vector<uint8_t> bytes(kLcCheckBlock * kLcCheckBlocks / 8);
+    uint32_t x = 0x9E3779B9u;
+    for (uint8_t& b : bytes) {
+      x = x * 1664525u + 1013904223u;
+      b = static_cast<uint8_t>(x >> 24);
+    }
+    bits = nist_load(bytes.data(), 8 * bytes.size(), &store);
+  }
+};
+
+const LcCheck& lc_check() {
+  static const LcCheck check;
+  return check;
 }
 
-// q = N - 2 L of every block, bit-sliced in two's complement (plane k bit k
-// of every block's q, the last plane the sign): |q| <= M + 2 < 2^13.
-constexpr unsigned kLcPlanes = 14;
+// Every block's complexity on `path` equals the one-block algorithm's.
+bool lc_known_answers(const NistLcPath& path) {
+  const LcCheck& c = lc_check();
+  std::vector<unsigned> out(kLcCheckBlocks);
+  path.complexities(c.bits, kLcCheckBlock, kLcCheckBlocks, out.data());
+  for (size_t b = 0; b < kLcCheckBlocks; ++b) {
+    if (out[b] != nist_berlekamp_massey(c.bits, b * kLcCheckBlock, kLcCheckBlock)) return false;
+  }
+  return true;
+}
 
-// The smallest q of all blocks.
-int lc_min(const LcLanes planes[kLcPlanes]) {
-  LcLanes candidates = ~LcLanes{};
-  int value = 0;
-  const LcLanes negative = candidates & planes[kLcPlanes - 1];
-  if (any(negative)) {
-    candidates = negative;
-    value = -(1 << (kLcPlanes - 1));
-  }
-  for (int k = kLcPlanes - 2; k >= 0; --k) {
-    const LcLanes zero = candidates & ~planes[k];
-    if (any(zero)) {
-      candidates = zero;
-    } else {
-      value += 1 << k;
-    }
-  }
-  return value;
+// The job: the first 256 blocks, one group at four words, two at two.
+void lc_job(const NistLcPath& path, uint8_t* scratch) {
+  path.complexities(lc_check().bits, kLcCheckBlock, 256, reinterpret_cast<unsigned*>(scratch));
 }
 
 }  // namespace
 
 void nist_linear_complexities(const NistBits& s, size_t block, size_t blocks, unsigned* out) {
-  // The Berlekamp-Massey algorithm on 64 kLcWords blocks at once, one block
-  // per bit (block g0 + 64 w + b in bit 63 - b of word w). C(x) and B(x)
-  // differ per block, and so does the shift of B in the update
-  // C += x^(N - m) B; holding B as G[a] = B[a + m] (a = i - N) makes the
-  // update G[i - N] the same for every block: a block whose length grows
-  // sets G[i - N] to its old C[i]. Each block's length L is kept as
-  // q = N - 2 L: it grows (2 L <= N) where q >= 0 and the discrepancy is 1,
-  // and the next step's q is then N + 1 - 2 (N + 1 - L) = -q - 1 = ~q, else
-  // q + 1. The update of step N and the discrepancy of step N + 1 share one
-  // pass over the coefficients.
-  constexpr size_t kLanes = 64 * kLcWords;
-  const size_t m = block;
-  std::vector<LcLanes> r(m + 64), c(m + 2), g(2 * m + 4);
-  uint64_t rows[64];
-  for (size_t g0 = 0; g0 < blocks; g0 += kLanes) {
-    const size_t lanes = std::min(kLanes, blocks - g0);
-    // r[m - 1 - N] holds bit N of every block.
-    for (size_t w = 0; w < kLcWords; ++w) {
-      for (size_t k = 0; k < m; k += 64) {
-        for (size_t b = 0; b < 64; ++b) rows[b] = 64 * w + b < lanes ? s.word((g0 + 64 * w + b) * m + k) : 0;
-        transpose64(rows);
-        for (size_t j = 0; j < 64 && k + j < m; ++j) r[m - 1 - (k + j)][w] = rows[j];
-      }
-    }
-    std::fill(c.begin(), c.end(), LcLanes{});
-    std::fill(g.begin(), g.end(), LcLanes{});
-    c[0] = ~LcLanes{};
-    LcLanes* gz = g.data() + m + 1;  // gz[a] = G[a], a from -m - 1
-    gz[1] = ~LcLanes{};              // m = -1, B = 1
-    LcLanes q[kLcPlanes] = {};       // N = 0, L = 0
-    size_t max_l = 0;
-    // The discrepancies of step 0: s[0].
-    LcLanes d = r[m - 1];
-    for (size_t n = 0; n < m; ++n) {
-      // Discrepancies of step N + 1: sum over i <= L of C[i] s[N + 1 - i],
-      // s[N + 1 - i] = r[m - 2 - N + i] (none after the last step).
-      const LcLanes* rn = n + 1 < m ? r.data() + (m - 2 - n) : nullptr;
-      LcLanes next = {};
-      const bool changes = any(d);
-      LcLanes grow = {};
-      if (changes) grow = d & ~q[kLcPlanes - 1];
-      // q = grow ? ~q : q + 1.
-      LcLanes carry = ~LcLanes{};
-      for (unsigned k = 0; k < kLcPlanes; ++k) {
-        const LcLanes sum = q[k] ^ carry;
-        carry &= q[k];
-        q[k] = (sum & ~grow) | (~q[k] & grow);
-      }
-      if (any(grow)) max_l = static_cast<size_t>((static_cast<int>(n) + 1 - lc_min(q)) / 2);
-      if (changes) {
-        LcLanes* gn = gz - n;  // gn[i] = G[i - N]
-        const LcLanes keep = ~grow;
-        for (size_t i = 0; i <= max_l; ++i) {
-          const LcLanes old = c[i], gi = gn[i];
-          const LcLanes now = old ^ (gi & d);
-          c[i] = now;
-          gn[i] = (gi & keep) | (old & grow);
-          if (rn != nullptr) next ^= now & rn[i];
-        }
-      } else if (rn != nullptr) {
-        for (size_t i = 0; i <= max_l; ++i) next ^= c[i] & rn[i];
-      }
-      d = next;
-    }
-    // L = (M - q) / 2.
-    for (size_t b = 0; b < lanes; ++b) {
-      const size_t w = b / 64;
-      const unsigned bit = 63 - static_cast<unsigned>(b % 64);
-      int value = 0;
-      for (unsigned k = 0; k < kLcPlanes; ++k) value |= static_cast<int>((q[k][w] >> bit) & 1) << k;
-      if (value >= 1 << (kLcPlanes - 1)) value -= 1 << kLcPlanes;
-      out[g0 + b] = static_cast<unsigned>((static_cast<int>(m) - value) / 2);
-    }
-  }
+  kLinearComplexityPaths[sorvex::path_index(sorvex::kLinearComplexityFamily)].complexities(s, block, blocks, out);
 }
 
 double nist_linear_complexity(const NistBits& s, size_t block) {
@@ -792,3 +720,20 @@ void nist_random_excursions_variant(const NistWalk& w, size_t n, double p[18]) {
 }
 
 }  // namespace analysis
+
+namespace sorvex {
+
+namespace {
+
+constexpr PathName kLinearComplexityPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
+};
+
+}  // namespace
+
+constexpr PathFamily kLinearComplexityFamily =
+    path_family<Primitive::linear_complexity, analysis::kLinearComplexityPaths, kLinearComplexityPathNames,
+                analysis::lc_known_answers, analysis::lc_job>();
+
+}  // namespace sorvex

@@ -40,8 +40,15 @@ void nist_serial_of_counts(const std::vector<uint32_t>& counts, unsigned m, size
 void nist_fold_counts(const std::vector<uint32_t>& from, unsigned m, std::vector<uint32_t>* to);
 // Linear complexity of bits start .. start + n - 1 (n <= 4096).
 unsigned nist_berlekamp_massey(const NistBits& s, size_t start, size_t n);
-// The linear complexities of `blocks` consecutive blocks of `block` bits.
+// The linear complexities of `blocks` consecutive blocks of `block` bits,
+// by the path of the linear_complexity family chosen for this process.
 void nist_linear_complexities(const NistBits& s, size_t block, size_t blocks, unsigned* out);
+// One path of that family: the same, many blocks at once (nist_lc_lanes.h).
+struct NistLcPath {
+  void (*complexities)(const NistBits& s, size_t block, size_t blocks, unsigned* out);
+};
+// The paths in the order of the family's names (portable first).
+extern const NistLcPath kLinearComplexityPaths[];
 double nist_linear_complexity_counts(const uint64_t counts[7]);
 double nist_linear_complexity(const NistBits& s, size_t block);
 

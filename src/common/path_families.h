@@ -8,7 +8,9 @@
 // The *_blocks families are the many-blocks-per-call forms of a block cipher,
 // chosen apart from its one-block paths; chained_cells is the chained
 // decryption's step from selectors to key cells (core/tarnix_cells.h); fft
-// is the statistics' four-step transform at two or four lanes (analysis/fft.h).
+// is the statistics' four-step transform at two or four lanes (analysis/fft.h)
+// and linear_complexity their Berlekamp-Massey algorithm on 128 or 256
+// blocks at once (analysis/nist_lc_lanes.h).
 #pragma once
 
 #define SORVEX_PATH_FAMILIES(X)             \
@@ -28,4 +30,5 @@
   X(seed_blocks, kSeedBlocksFamily)         \
   X(camellia_blocks, kCamelliaBlocksFamily) \
   X(chained_cells, kChainedCellsFamily)     \
-  X(fft, kFftFamily)
+  X(fft, kFftFamily)                        \
+  X(linear_complexity, kLinearComplexityFamily)
