@@ -265,6 +265,11 @@ constexpr PathName kAesBlocksPathNames[] = {
     SORVEX_ON_X86_64({"aesni", CpuFeature::aes_ni})
     SORVEX_ON_X86_64({"vaes", CpuFeature::avx512_vaes})
 };
+constexpr PathName kSerpentBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
+    SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
+};
 constexpr PathName kRc6BlocksPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
@@ -314,6 +319,7 @@ constexpr BlocksPath kAesBlocksPaths[] = {
 constexpr BlocksPath kSerpentBlocksPaths[] = {
     {in_place_loop<SERPENT_CTX, serpent_encrypt_portable>, in_place_loop<SERPENT_CTX, serpent_decrypt_portable>},
     SORVEX_ON_X86_64({serpent_encrypt_blocks_avx512, serpent_decrypt_blocks_avx512})
+    SORVEX_ON_X86_64({serpent_encrypt_blocks_avx2, serpent_decrypt_blocks_avx2})
 };
 constexpr BlocksPath kRc6BlocksPaths[] = {
     {rc6_enc_portable, rc6_dec_portable},
@@ -353,7 +359,7 @@ constexpr PathFamily kAesBlocksFamily =
     path_family<Primitive::aes_blocks, kAesBlocksPaths, kAesBlocksPathNames, blocks_known_answers<AesCheck>,
                 blocks_job<AesCheck>>();
 constexpr PathFamily kSerpentBlocksFamily =
-    path_family<Primitive::serpent_blocks, kSerpentBlocksPaths, kAvx512PathNames,
+    path_family<Primitive::serpent_blocks, kSerpentBlocksPaths, kSerpentBlocksPathNames,
                 blocks_known_answers<SerpentCheck>, blocks_job<SerpentCheck>>();
 constexpr PathFamily kRc6BlocksFamily =
     path_family<Primitive::rc6_blocks, kRc6BlocksPaths, kRc6BlocksPathNames, blocks_known_answers<Rc6Check>,

@@ -21,22 +21,6 @@ static_assert(sizeof(SERPENT_CTX) == 140 * 4, "SERPENT_CTX is 140 words");
 namespace sorvex {
 namespace {
 
-struct Quad {
-  uint32_t v[4];
-};
-
-// The linear transformation of the cipher, on constants (for the masks).
-constexpr Quad linear_transform(const uint32_t* in) {
-  uint32_t x0 = rotl32(in[0], 13), x2 = rotl32(in[2], 3);
-  uint32_t x1 = in[1] ^ x0 ^ x2;
-  uint32_t x3 = in[3] ^ x2 ^ (x0 << 3);
-  x1 = rotl32(x1, 1);
-  x3 = rotl32(x3, 7);
-  x0 = rotl32(x0 ^ x1 ^ x3, 5);
-  x2 = rotl32(x2 ^ x3 ^ (x1 << 7), 22);
-  return Quad{{x0, x1, x2, x3}};
-}
-
 // The linear transformation followed by the XOR of the next round key k. The
 // keys of X0 and X2 enter before their last rotation (rotated back), which
 // takes that XOR off the longest dependency chain of the round.
