@@ -204,19 +204,34 @@ TEST(CipherBlocks, PublishedVectorsAmongRandomBlocks) {
 }
 
 #if defined(__x86_64__)
-// SEED's GFNI form computes its S-boxes instead of reading tables: every
-// entry against the tables of the one-block code.
-TEST(CipherBlocks, GfniSboxesEqualTheTables) {
-  if (!sorvex::cpu_has(sorvex::CpuFeature::avx512_vbmi_gfni)) GTEST_SKIP() << "no AVX-512 VBMI with GFNI";
-  // SEED: S1 and S2 from the SS tables, whose bytes hold them under the masks
-  // FC, F3, CF, 3F (SS0 byte 0 | byte 1 is S1, SS1 byte 0 | byte 3 is S2).
+// SEED's paths that compute S1 and S2 instead of reading tables (gfni by
+// GF2P8AFFINEINVQB, aesni and vaes by AESENCLAST between nibble lookups):
+// every entry against the SS tables, whose bytes hold them under the masks
+// FC, F3, CF, 3F (SS0 byte 0 | byte 1 is S1, SS1 byte 0 | byte 3 is S2).
+TEST(CipherBlocks, SeedComputedSboxesEqualTheTables) {
+  using sorvex::CpuFeature;
+  struct Case {
+    const char* name;
+    CpuFeature needs;
+    void (*sboxes)(uint8_t s1[256], uint8_t s2[256]);
+  };
+  const Case cases[] = {{"gfni", CpuFeature::avx512_vbmi_gfni, sorvex::seed_sboxes_gfni},
+                        {"aesni", CpuFeature::avx2_aes, sorvex::seed_sboxes_aesni},
+                        {"vaes", CpuFeature::avx2_vaes, sorvex::seed_sboxes_vaes}};
   const uint32_t(&ss)[4][256] = sorvex::seed_ss_tables();
-  uint8_t s1[256], s2[256];
-  sorvex::seed_sboxes_gfni(s1, s2);
-  for (int x = 0; x < 256; ++x) {
-    EXPECT_EQ(s1[x], ((ss[0][x] & 0xFF) | ((ss[0][x] >> 8) & 0xFF))) << "SEED S1 " << x;
-    EXPECT_EQ(s2[x], ((ss[1][x] & 0xFF) | (ss[1][x] >> 24))) << "SEED S2 " << x;
+  int ran = 0;
+  for (const Case& c : cases) {
+    if (!sorvex::cpu_has(c.needs)) continue;
+    SCOPED_TRACE(c.name);
+    ++ran;
+    uint8_t s1[256], s2[256];
+    c.sboxes(s1, s2);
+    for (int x = 0; x < 256; ++x) {
+      EXPECT_EQ(s1[x], ((ss[0][x] & 0xFF) | ((ss[0][x] >> 8) & 0xFF))) << "S1 " << x;
+      EXPECT_EQ(s2[x], ((ss[1][x] & 0xFF) | (ss[1][x] >> 24))) << "S2 " << x;
+    }
   }
+  if (ran == 0) GTEST_SKIP() << "no path that computes the S-boxes";
 }
 
 // Camellia's S-boxes through one of the AES instructions (the aesni and vaes

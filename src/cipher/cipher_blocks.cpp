@@ -308,6 +308,12 @@ constexpr PathName kCamelliaBlocksPathNames[] = {
     SORVEX_ON_X86_64({"aesni", CpuFeature::avx2_aes})
     SORVEX_ON_X86_64({"vaes", CpuFeature::avx2_vaes})
 };
+constexpr PathName kSeedBlocksPathNames[] = {
+    {"portable", CpuFeature::none},
+    SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
+    SORVEX_ON_X86_64({"aesni", CpuFeature::avx2_aes})
+    SORVEX_ON_X86_64({"vaes", CpuFeature::avx2_vaes})
+};
 
 }  // namespace
 
@@ -347,6 +353,8 @@ constexpr BlocksPath kAnubisBlocksPaths[] = {
 constexpr BlocksPath kSeedBlocksPaths[] = {
     {seed_enc_portable, seed_dec_portable},
     SORVEX_ON_X86_64({seed_encrypt_blocks_gfni, seed_decrypt_blocks_gfni})
+    SORVEX_ON_X86_64({seed_encrypt_blocks_aesni, seed_decrypt_blocks_aesni})
+    SORVEX_ON_X86_64({seed_encrypt_blocks_vaes, seed_decrypt_blocks_vaes})
 };
 constexpr BlocksPath kCamelliaBlocksPaths[] = {
     {camellia_enc_portable, camellia_dec_portable},
@@ -374,7 +382,7 @@ constexpr PathFamily kAnubisBlocksFamily =
     path_family<Primitive::anubis_blocks, kAnubisBlocksPaths, kAnubisBlocksPathNames,
                 blocks_known_answers<AnubisCheck>, blocks_job<AnubisCheck>>();
 constexpr PathFamily kSeedBlocksFamily =
-    path_family<Primitive::seed_blocks, kSeedBlocksPaths, kGfniPathNames, blocks_known_answers<SeedCheck>,
+    path_family<Primitive::seed_blocks, kSeedBlocksPaths, kSeedBlocksPathNames, blocks_known_answers<SeedCheck>,
                 blocks_job<SeedCheck>>();
 constexpr PathFamily kCamelliaBlocksFamily =
     path_family<Primitive::camellia_blocks, kCamelliaBlocksPaths, kCamelliaBlocksPathNames,

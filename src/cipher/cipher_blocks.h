@@ -118,6 +118,13 @@ void seed_encrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* o
 void seed_decrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 // S1 and S2 of SEED for every byte as the gfni path computes them (for tests).
 void seed_sboxes_gfni(uint8_t s1[256], uint8_t s2[256]);
+void seed_encrypt_blocks_aesni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void seed_decrypt_blocks_aesni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void seed_encrypt_blocks_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void seed_decrypt_blocks_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+// The same as the aesni and vaes paths compute them.
+void seed_sboxes_aesni(uint8_t s1[256], uint8_t s2[256]);
+void seed_sboxes_vaes(uint8_t s1[256], uint8_t s2[256]);
 void camellia_encrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void camellia_decrypt_blocks_gfni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 // SBOX1 to SBOX4 of Camellia for every byte as the gfni path computes them.
