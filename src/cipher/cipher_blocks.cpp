@@ -264,6 +264,7 @@ constexpr PathName kAesBlocksPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"aesni", CpuFeature::aes_ni})
     SORVEX_ON_X86_64({"vaes", CpuFeature::avx512_vaes})
+    SORVEX_ON_X86_64({"vaes256", CpuFeature::avx2_vaes})
 };
 constexpr PathName kSerpentBlocksPathNames[] = {
     {"portable", CpuFeature::none},
@@ -321,6 +322,7 @@ constexpr BlocksPath kAesBlocksPaths[] = {
     {in_place_loop<AES_CTX, aes_encrypt_portable>, in_place_loop<AES_CTX, aes_decrypt_portable>},
     SORVEX_ON_X86_64({aes_encrypt_blocks_ni, aes_decrypt_blocks_ni})
     SORVEX_ON_X86_64({aes_encrypt_blocks_vaes, aes_decrypt_blocks_vaes})
+    SORVEX_ON_X86_64({aes_encrypt_blocks_vaes256, aes_decrypt_blocks_vaes256})
 };
 constexpr BlocksPath kSerpentBlocksPaths[] = {
     {in_place_loop<SERPENT_CTX, serpent_encrypt_portable>, in_place_loop<SERPENT_CTX, serpent_decrypt_portable>},

@@ -90,6 +90,8 @@ void aes_encrypt_blocks_ni(const void* key_ctx, const uint8_t* in, uint8_t* out,
 void aes_decrypt_blocks_ni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void aes_encrypt_blocks_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void aes_decrypt_blocks_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void aes_encrypt_blocks_vaes256(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
+void aes_decrypt_blocks_vaes256(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void serpent_encrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void serpent_decrypt_blocks_avx512(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
 void serpent_encrypt_blocks_avx2(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks);
