@@ -21,6 +21,7 @@
 
 #include "common/bytes.h"
 #include "common/compiler.h"
+#include "common/words8_avx2.h"
 
 #pragma GCC target("avx2")
 
@@ -38,20 +39,6 @@ SORVEX_INLINE __m256i add_key(__m256i x, const uint32_t& k) {
   __m256i r;
   __asm__("vpbroadcastd %1, %0\n\tvpaddd %2, %0, %0" : "=&x"(r) : "m"(k), "xm"(x));
   return r;
-}
-
-// 4 x 4 transpose of 32-bit words inside each 128-bit lane: blocks 2i and
-// 2i + 1 in register i become word i of all eight blocks, and back (its own
-// inverse; the lanes keep one fixed order of blocks).
-SORVEX_INLINE void transpose8(__m256i* x) {
-  const __m256i t0 = _mm256_unpacklo_epi32(x[0], x[1]);
-  const __m256i t1 = _mm256_unpackhi_epi32(x[0], x[1]);
-  const __m256i t2 = _mm256_unpacklo_epi32(x[2], x[3]);
-  const __m256i t3 = _mm256_unpackhi_epi32(x[2], x[3]);
-  x[0] = _mm256_unpacklo_epi64(t0, t2);
-  x[1] = _mm256_unpackhi_epi64(t0, t2);
-  x[2] = _mm256_unpacklo_epi64(t1, t3);
-  x[3] = _mm256_unpackhi_epi64(t1, t3);
 }
 
 // t = rotl(x (2x + 1), 5) and n = t & 31, the rotation amount it gives.

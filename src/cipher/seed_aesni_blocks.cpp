@@ -41,6 +41,7 @@
 
 #include "common/bytes.h"
 #include "common/compiler.h"
+#include "common/words8_avx2.h"
 
 namespace sorvex {
 namespace {
@@ -267,19 +268,6 @@ SORVEX_INLINE void round(const Consts& g, __m256i* l0, __m256i* l1, __m256i* r0,
     r0[j] = _mm256_xor_si256(t0, _mm256_add_epi32(c[j], d[j]));
     r1[j] = _mm256_xor_si256(t1, d[j]);
   }
-}
-
-// 4 x 4 transpose of 32-bit words inside each 128-bit lane: two blocks to a
-// register become word i of eight blocks in register i, and back.
-SORVEX_INLINE void transpose8(__m256i* x) {
-  const __m256i t0 = _mm256_unpacklo_epi32(x[0], x[1]);
-  const __m256i t1 = _mm256_unpackhi_epi32(x[0], x[1]);
-  const __m256i t2 = _mm256_unpacklo_epi32(x[2], x[3]);
-  const __m256i t3 = _mm256_unpackhi_epi32(x[2], x[3]);
-  x[0] = _mm256_unpacklo_epi64(t0, t2);
-  x[1] = _mm256_unpackhi_epi64(t0, t2);
-  x[2] = _mm256_unpacklo_epi64(t1, t3);
-  x[3] = _mm256_unpackhi_epi64(t1, t3);
 }
 
 // Eight blocks to word registers (words as numbers: most significant byte

@@ -26,6 +26,7 @@
 #include "cipher/serpent_impl.h"
 #include "common/bytes.h"
 #include "common/compiler.h"
+#include "common/words8_avx2.h"
 
 #pragma GCC target("avx2")
 
@@ -81,19 +82,6 @@ void decryption_table(const uint32_t* k, uint32_t* t) {
 }
 
 // ---- Words of eight blocks -------------------------------------------------------
-
-// 4 x 4 transpose of 32-bit words inside both 128-bit lanes: blocks 2i and
-// 2i + 1 in register i become word i of all eight blocks, and back.
-SORVEX_INLINE void transpose8(V* x) {
-  const V t0 = _mm256_unpacklo_epi32(x[0], x[1]);
-  const V t1 = _mm256_unpackhi_epi32(x[0], x[1]);
-  const V t2 = _mm256_unpacklo_epi32(x[2], x[3]);
-  const V t3 = _mm256_unpackhi_epi32(x[2], x[3]);
-  x[0] = _mm256_unpacklo_epi64(t0, t2);
-  x[1] = _mm256_unpackhi_epi64(t0, t2);
-  x[2] = _mm256_unpacklo_epi64(t1, t3);
-  x[3] = _mm256_unpackhi_epi64(t1, t3);
-}
 
 template <int N>
 SORVEX_INLINE V shl(V a) { return _mm256_slli_epi32(a, N); }
