@@ -276,11 +276,6 @@ constexpr PathName kRc6BlocksPathNames[] = {
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
     SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
 };
-// The names the other families share.
-constexpr PathName kAvx512PathNames[] = {
-    {"portable", CpuFeature::none},
-    SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
-};
 constexpr PathName kTwofishBlocksPathNames[] = {
     {"portable", CpuFeature::none},
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vl})
@@ -298,10 +293,6 @@ constexpr PathName kAnubisBlocksPathNames[] = {
     {"interleaved", CpuFeature::none},
     SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
     SORVEX_ON_X86_64({"avx512", CpuFeature::avx512_vbmi_gfni})
-};
-constexpr PathName kGfniPathNames[] = {
-    {"portable", CpuFeature::none},
-    SORVEX_ON_X86_64({"gfni", CpuFeature::avx512_vbmi_gfni})
 };
 constexpr PathName kCamelliaBlocksPathNames[] = {
     {"portable", CpuFeature::none},
