@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "bench/paths.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "common/path_families.h"
 
@@ -105,6 +107,11 @@ std::string cpu_line() {
 std::string paths_report() {
   std::string out = cpu_line() + "\n";
   double total_ns = 0;
+  // The name column fits the longest name of any family, so every row lines up.
+  int width = 0;
+  for (const sorvex::PathFamily* f : path_families()) {
+    for (int i = 0; i < f->count; ++i) width = std::max(width, static_cast<int>(std::strlen(f->paths[i].name)));
+  }
   for (const sorvex::PathFamily* f : path_families()) {
     const sorvex::PathChoice& c = sorvex::path_choice(*f);
     total_ns += c.choice_ns;
@@ -118,13 +125,14 @@ std::string paths_report() {
                           : !c.passed[i]  ? "failed its known answers"
                                           : "";
       if (c.ns[i] > 0 && c.passed[i] && c.ns[0] > 0) {
-        std::snprintf(line, sizeof line, "  %s %-9s %8.2f us per job, %.2fx portable\n", i == c.chosen ? "*" : " ",
-                      p.name, c.ns[i] / 1000.0, c.ns[i] / c.ns[0]);
+        std::snprintf(line, sizeof line, "  %s %-*s %8.2f us per job, %.2fx portable\n", i == c.chosen ? "*" : " ",
+                      width, p.name, c.ns[i] / 1000.0, c.ns[i] / c.ns[0]);
       } else if (c.ns[i] > 0 && c.passed[i]) {
-        std::snprintf(line, sizeof line, "  %s %-9s %8.2f us per job\n", i == c.chosen ? "*" : " ", p.name,
-                      c.ns[i] / 1000.0);
+        std::snprintf(line, sizeof line, "  %s %-*s %8.2f us per job\n", i == c.chosen ? "*" : " ", width,
+                      p.name, c.ns[i] / 1000.0);
       } else {
-        std::snprintf(line, sizeof line, "  %s %-9s %s\n", i == c.chosen ? "*" : " ", p.name, state);
+        std::snprintf(line, sizeof line, "  %s %-*s %s\n", i == c.chosen ? "*" : " ", width, p.name,
+                      state);
       }
       out += line;
     }
