@@ -18,76 +18,38 @@
 
 #pragma GCC target("bmi")
 
+#include "cipher/cast256_quads.h"
+
 namespace sorvex {
 namespace {
 
-using SBoxes = uint32_t[4][256];
+using cast256_quads::SBoxes;
 
 // Blocks in flight: each round function waits on the one before it, so
 // more blocks than the portable form's four keep the loads busy.
 constexpr int kInFlight = 6;
 
 // The three round function types: I = (Km op D) <<< Kr, then the S-boxes on
-// the bytes Ia (most significant) to Id.
-template <int Type>
-SORVEX_INLINE uint32_t f(const SBoxes& s, uint32_t t, uint32_t kr) {
-  const uint32_t i = rotl32(t, kr);
-  const uint32_t a = s[0][i >> 24];
-  const uint32_t b = s[1][_bextr_u64(i, 16, 8)];
-  const uint32_t c = s[2][_bextr_u64(i, 8, 8)];
-  const uint32_t d = s[3][i & 0xFF];
-  if (Type == 1) return (a ^ b) + (d - c);
-  if (Type == 2) return ((a - b) + c) ^ d;
-  return ((a + b) ^ c) - d;
-}
+// the bytes Ia (most significant) to Id. The quad-rounds stay loops.
+struct Round {
+  static constexpr bool kUnrolled = false;
 
-struct Words {
-  uint32_t a, b, c, d;
+  template <int Type>
+  static SORVEX_INLINE uint32_t f(const SBoxes& s, uint32_t t, uint32_t kr) {
+    const uint32_t i = rotl32(t, kr);
+    const uint32_t a = s[0][i >> 24];
+    const uint32_t b = s[1][_bextr_u64(i, 16, 8)];
+    const uint32_t c = s[2][_bextr_u64(i, 8, 8)];
+    const uint32_t d = s[3][i & 0xFF];
+    if (Type == 1) return (a ^ b) + (d - c);
+    if (Type == 2) return ((a - b) + c) ^ d;
+    return ((a + b) ^ c) - d;
+  }
 };
 
-template <int N>
-SORVEX_INLINE void forward_quad(const SBoxes& s, Words* x, const uint32_t* kr, const uint32_t* km) {
-  for (int j = 0; j < N; ++j) x[j].c ^= f<1>(s, km[0] + x[j].d, kr[0]);
-  for (int j = 0; j < N; ++j) x[j].b ^= f<2>(s, km[1] ^ x[j].c, kr[1]);
-  for (int j = 0; j < N; ++j) x[j].a ^= f<3>(s, km[2] - x[j].b, kr[2]);
-  for (int j = 0; j < N; ++j) x[j].d ^= f<1>(s, km[3] + x[j].a, kr[3]);
-}
-
-template <int N>
-SORVEX_INLINE void reverse_quad(const SBoxes& s, Words* x, const uint32_t* kr, const uint32_t* km) {
-  for (int j = 0; j < N; ++j) x[j].d ^= f<1>(s, km[3] + x[j].a, kr[3]);
-  for (int j = 0; j < N; ++j) x[j].a ^= f<3>(s, km[2] - x[j].b, kr[2]);
-  for (int j = 0; j < N; ++j) x[j].b ^= f<2>(s, km[1] ^ x[j].c, kr[1]);
-  for (int j = 0; j < N; ++j) x[j].c ^= f<1>(s, km[0] + x[j].d, kr[0]);
-}
-
-// N consecutive blocks from `in` to `out`: six forward quad-rounds, then six
-// reverse ones; decryption takes the quad-round keys in reverse order.
 template <int N, bool Decrypt>
 SORVEX_INLINE void crypt_group(const SBoxes& s, const CAST256_CTX* ctx, const uint8_t* in, uint8_t* out) {
-  const auto& q = ctx->quad_rounds;
-  Words x[N];
-  for (int j = 0; j < N; ++j) {
-    const uint8_t* p = in + 16 * j;
-    x[j] = {load_le32(p), load_le32(p + 4), load_le32(p + 8), load_le32(p + 12)};
-  }
-#pragma GCC unroll 1
-  for (int i = 0; i < 6; ++i) {
-    const int r = Decrypt ? 11 - i : i;
-    forward_quad<N>(s, x, q[r].rotation_keys, q[r].masking_keys);
-  }
-#pragma GCC unroll 1
-  for (int i = 6; i < 12; ++i) {
-    const int r = Decrypt ? 11 - i : i;
-    reverse_quad<N>(s, x, q[r].rotation_keys, q[r].masking_keys);
-  }
-  for (int j = 0; j < N; ++j) {
-    uint8_t* p = out + 16 * j;
-    store_le32(p, x[j].a);
-    store_le32(p + 4, x[j].b);
-    store_le32(p + 8, x[j].c);
-    store_le32(p + 12, x[j].d);
-  }
+  cast256_quads::crypt_group<Round, N, Decrypt>(s, ctx, in, out);
 }
 
 // The last 0 to N - 1 blocks as one shorter group.
