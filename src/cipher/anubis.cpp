@@ -15,19 +15,8 @@ namespace {
 
 constexpr const uint8_t (&kSbox)[256] = sorvex::kAnubisSbox;
 
-constexpr uint32_t gmul(uint32_t a, uint32_t b) {
-  uint32_t p = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (b & 1) p ^= a;
-    b >>= 1;
-    a = (a & 0x80) ? ((a << 1) ^ 0x11D) : (a << 1);
-  }
-  return p;
-}
-
-constexpr uint32_t pack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using sorvex::anubis_gmul;
+using sorvex::anubis_pack;
 
 struct Tables {
   // T0..T3: S(x) times the columns of H = had(01, 02, 04, 06):
@@ -48,24 +37,20 @@ struct Tables {
 constexpr Tables make_tables() {
   Tables tb{};
   constexpr uint32_t v[4] = {1, 2, 6, 8};
+  sorvex::anubis_round_tables(tb.t);
   for (uint32_t x = 0; x < 256; ++x) {
     const uint32_t s = kSbox[x];
-    const uint32_t s2 = gmul(s, 2), s4 = gmul(s, 4), s6 = gmul(s, 6);
-    tb.t[0][x] = pack(s, s2, s4, s6);
-    tb.t[1][x] = pack(s2, s, s6, s4);
-    tb.t[2][x] = pack(s4, s6, s, s2);
-    tb.t[3][x] = pack(s6, s4, s2, s);
-    tb.t4[x] = pack(s, s, s, s);
+    tb.t4[x] = anubis_pack(s, s, s, s);
     uint32_t m[4] = {s, s, s, s};
     for (int p = 0; p < 3; ++p) {
-      for (int j = 0; j < 4; ++j) m[j] = gmul(m[j], v[j]);
-      tb.u[p][x] = pack(m[0], m[1], m[2], m[3]);
+      for (int j = 0; j < 4; ++j) m[j] = anubis_gmul(m[j], v[j]);
+      tb.u[p][x] = anubis_pack(m[0], m[1], m[2], m[3]);
     }
   }
   for (uint32_t x = 0; x < 256; ++x)
     for (int i = 0; i < 4; ++i) tb.theta[i][x] = tb.t[i][kSbox[x]];
   for (int r = 0; r < 18; ++r)
-    tb.rc[r] = pack(kSbox[4 * r], kSbox[4 * r + 1], kSbox[4 * r + 2], kSbox[4 * r + 3]);
+    tb.rc[r] = anubis_pack(kSbox[4 * r], kSbox[4 * r + 1], kSbox[4 * r + 2], kSbox[4 * r + 3]);
   return tb;
 }
 

@@ -30,16 +30,6 @@ namespace {
 
 constexpr int kMaxRounds = 18;
 
-constexpr uint8_t gmul_11d(uint8_t a, uint8_t b) {
-  uint8_t p = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (b & 1) p ^= a;
-    b >>= 1;
-    a = uint8_t((a & 0x80) ? ((a << 1) ^ 0x1D) : (a << 1));
-  }
-  return p;
-}
-
 struct alignas(64) Consts {
   uint8_t sbox[256];
   uint64_t mul2, mul4;
@@ -48,8 +38,8 @@ struct alignas(64) Consts {
 constexpr Consts make_consts() {
   Consts c{};
   for (int x = 0; x < 256; ++x) c.sbox[x] = kAnubisSbox[x];
-  c.mul2 = affine_matrix([](uint8_t v) { return gmul_11d(v, 2); });
-  c.mul4 = affine_matrix([](uint8_t v) { return gmul_11d(v, 4); });
+  c.mul2 = affine_matrix([](uint8_t v) { return static_cast<uint8_t>(anubis_gmul(v, 2)); });
+  c.mul4 = affine_matrix([](uint8_t v) { return static_cast<uint8_t>(anubis_gmul(v, 4)); });
   return c;
 }
 

@@ -17,20 +17,6 @@ namespace {
 
 constexpr int kRounds = 12;
 
-constexpr uint32_t gmul_11d(uint32_t a, uint32_t b) {
-  uint32_t p = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (b & 1) p ^= a;
-    b >>= 1;
-    a = (a & 0x80) ? ((a << 1) ^ 0x11D) : (a << 1);
-  }
-  return p;
-}
-
-constexpr uint32_t pack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
-
 // T0..T3: S(x) times the columns of H = had(01, 02, 04, 06), most
 // significant byte first, as in the one-block code.
 struct Tables {
@@ -39,14 +25,7 @@ struct Tables {
 
 constexpr Tables make_tables() {
   Tables tb{};
-  for (uint32_t x = 0; x < 256; ++x) {
-    const uint32_t s = kAnubisSbox[x];
-    const uint32_t s2 = gmul_11d(s, 2), s4 = gmul_11d(s, 4), s6 = gmul_11d(s, 6);
-    tb.t[0][x] = pack(s, s2, s4, s6);
-    tb.t[1][x] = pack(s2, s, s6, s4);
-    tb.t[2][x] = pack(s4, s6, s, s2);
-    tb.t[3][x] = pack(s6, s4, s2, s);
-  }
+  anubis_round_tables(tb.t);
   return tb;
 }
 

@@ -2,7 +2,8 @@
 // The S-box of the first Anubis submission (the pseudo-random one, first
 // entries A7 D3 E6 71), transcribed from "The Anubis block cipher", P. S. L. M.
 // Barreto and V. Rijmen, NESSIE 2000; shared by the one-block code and the
-// many-blocks paths.
+// many-blocks paths, with the field product and the round tables T0..T3
+// that several of them derive from it at compile time.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,34 @@ inline constexpr uint8_t kAnubisSbox[256] = {
     0xfe, 0xd5, 0x31, 0xd9, 0x35, 0x18, 0x02, 0x64, 0xf2, 0xf1, 0x56, 0xcd, 0x82, 0xc8, 0xba, 0xf0,
     0xef, 0xe9, 0xe8, 0xfd, 0x89, 0xd7, 0xc7, 0xb5, 0xa4, 0x2f, 0x95, 0x13, 0x0b, 0xf3, 0xe0, 0x37,
 };
+
+// Product in GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1 (0x11D), of bytes.
+constexpr uint32_t anubis_gmul(uint32_t a, uint32_t b) {
+  uint32_t p = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (b & 1) p ^= a;
+    b >>= 1;
+    a = (a & 0x80) ? ((a << 1) ^ 0x11D) : (a << 1);
+  }
+  return p;
+}
+
+// Four bytes as one word, a the most significant.
+constexpr uint32_t anubis_pack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+// T0..T3: S(x) times the columns of H = had(01, 02, 04, 06):
+// (1,2,4,6), (2,1,6,4), (4,6,1,2), (6,4,2,1), most significant byte first.
+constexpr void anubis_round_tables(uint32_t (&t)[4][256]) {
+  for (uint32_t x = 0; x < 256; ++x) {
+    const uint32_t s = kAnubisSbox[x];
+    const uint32_t s2 = anubis_gmul(s, 2), s4 = anubis_gmul(s, 4), s6 = anubis_gmul(s, 6);
+    t[0][x] = anubis_pack(s, s2, s4, s6);
+    t[1][x] = anubis_pack(s2, s, s6, s4);
+    t[2][x] = anubis_pack(s4, s6, s, s2);
+    t[3][x] = anubis_pack(s6, s4, s2, s);
+  }
+}
 
 }  // namespace sorvex
