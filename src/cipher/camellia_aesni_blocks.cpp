@@ -35,6 +35,7 @@
 // The file is compiled for AVX2, AES-NI and VAES (so that the vaes kernel can
 // be inlined); only VaesStep issues VAES instructions, and the aesni entry
 // points run none of them.
+#include "cipher/camellia_affine.h"
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
@@ -57,24 +58,6 @@ constexpr size_t kGroup = 32;
 constexpr size_t kGroupFrom = 9;
 
 // ---- the S-boxes as byte maps (compile time)
-
-constexpr uint64_t kA = 0xff38108aa65cc0bcull;
-constexpr uint64_t kB = 0xeb36241e33d3b1b7ull;
-
-constexpr uint8_t rotl8(uint8_t x, int n) {
-  return n == 0 ? x : static_cast<uint8_t>((x << n) | (x >> (8 - n)));
-}
-
-// A bit matrix in GF2P8AFFINEQB's layout applied to a byte: output bit i is
-// the parity of matrix byte 7 - i AND the input.
-constexpr uint8_t matrix_apply(uint64_t m, uint8_t x) {
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i) {
-    const uint8_t row = static_cast<uint8_t>(m >> (8 * (7 - i)));
-    if (__builtin_parity(row & x)) r = static_cast<uint8_t>(r | (1u << i));
-  }
-  return r;
-}
 
 // AES's affine map of SubBytes and the inverse map of InvSubBytes.
 constexpr uint8_t aes_affine(uint8_t v) {
@@ -114,14 +97,16 @@ constexpr StepMaps step_maps(bool aesdeclast) {
   const int out_rot[3] = {0, 1, 7};
   for (int i = 0; i < 2; ++i) {
     m.in[i] = nibbles([&](uint8_t x) {
-      const uint8_t y = static_cast<uint8_t>(matrix_apply(kA, rotl8(x, in_rot[i])) ^ 0x08);
+      const uint8_t y = static_cast<uint8_t>(camellia_matrix_apply(kCamelliaA, rotl8(x, in_rot[i])) ^
+                                             kCamelliaPreConst);
       return aesdeclast ? aes_affine(y) : y;
     });
   }
   for (int i = 0; i < 3; ++i) {
     m.out[i] = nibbles([&](uint8_t z) {
       const uint8_t v = aesdeclast ? z : aes_affine_inverse(z);
-      return rotl8(static_cast<uint8_t>(matrix_apply(kB, v) ^ 0x6e), out_rot[i]);
+      return rotl8(static_cast<uint8_t>(camellia_matrix_apply(kCamelliaB, v) ^ kCamelliaPostConst),
+                   out_rot[i]);
     });
   }
   return m;

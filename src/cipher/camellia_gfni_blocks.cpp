@@ -16,6 +16,7 @@
 // 1..4 are D ^ U with D and U the S-box outputs of the left and the right
 // input word spread as its tables spread them, bytes 5..8 the same XORed
 // with D rotated by one byte.
+#include "cipher/camellia_affine.h"
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
@@ -29,26 +30,14 @@
 namespace sorvex {
 namespace {
 
-constexpr uint64_t kA = 0xff38108aa65cc0bcull;
-constexpr uint64_t kB = 0xeb36241e33d3b1b7ull;
-constexpr int kPreConst = 0x08;
-constexpr int kPostConst = 0x6e;
+constexpr uint64_t kA = kCamelliaA;
+constexpr uint64_t kB = kCamelliaB;
+constexpr int kPreConst = kCamelliaPreConst;
+constexpr int kPostConst = kCamelliaPostConst;
 
-// The byte map of a GF2P8AFFINEQB matrix (without constant).
-constexpr uint8_t affine_apply(uint64_t m, uint8_t x) {
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i) {
-    const uint8_t row = static_cast<uint8_t>(m >> (8 * (7 - i)));
-    if (__builtin_parity(row & x)) r = static_cast<uint8_t>(r | (1u << i));
-  }
-  return r;
-}
-
-constexpr uint8_t rotl8(uint8_t x, int n) { return static_cast<uint8_t>((x << n) | (x >> (8 - n))); }
-
-constexpr uint64_t kA4 = affine_matrix([](uint8_t v) { return affine_apply(kA, rotl8(v, 1)); });
-constexpr uint64_t kB2 = affine_matrix([](uint8_t v) { return rotl8(affine_apply(kB, v), 1); });
-constexpr uint64_t kB3 = affine_matrix([](uint8_t v) { return rotl8(affine_apply(kB, v), 7); });
+constexpr uint64_t kA4 = affine_matrix([](uint8_t v) { return camellia_matrix_apply(kA, rotl8(v, 1)); });
+constexpr uint64_t kB2 = affine_matrix([](uint8_t v) { return rotl8(camellia_matrix_apply(kB, v), 1); });
+constexpr uint64_t kB3 = affine_matrix([](uint8_t v) { return rotl8(camellia_matrix_apply(kB, v), 7); });
 constexpr int kPostConst2 = rotl8(kPostConst, 1);
 constexpr int kPostConst3 = rotl8(kPostConst, 7);
 // Each byte's top bit to its bit 0, for the one-bit word rotation of FL.
