@@ -3,7 +3,8 @@
 // each round's AESENC latency is covered by the other seven) and on VAES with
 // AVX-512 ("vaes": four 512-bit registers of four blocks each, sixteen in
 // flight). Round keys are loaded once per call with the byte swap of the
-// one-block path (the context keeps its words first byte most significant).
+// one-block path (the context keeps its words first byte most significant)
+// into a stack copy, wiped before return.
 #include "cipher/cipher_blocks.h"
 
 #if defined(__x86_64__)
@@ -16,6 +17,7 @@
 
 #include <cstring>
 
+#include "common/bytes.h"
 #include "common/compiler.h"
 
 #pragma GCC target("sse4.1,ssse3,aes")
@@ -65,6 +67,7 @@ void crypt_ni(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t block
     i += 4;
   }
   for (; i < blocks; ++i) crypt_group<1, Decrypt>(rk, in + 16 * i, out + 16 * i);
+  sorvex::wipe(&rk, sizeof rk);
 }
 
 }  // namespace
@@ -112,6 +115,21 @@ SORVEX_INLINE void crypt_wide(const WideKeys& wk, const uint8_t* in, uint8_t* ou
   }
 }
 
+// The last 1 to 15 blocks: whole registers, the last one masked.
+template <bool Decrypt>
+void crypt_wide_rest(const WideKeys& wk, const uint8_t* in, uint8_t* out, size_t rest) {
+  constexpr __mmask64 kAll = ~__mmask64{0};
+  const size_t regs = (rest + 3) / 4;
+  const size_t tail = rest - 4 * (regs - 1);  // 1 to 4 blocks in the last register
+  const __mmask64 mask = tail == 4 ? kAll : ((__mmask64{1} << (16 * tail)) - 1);
+  switch (regs) {
+    case 1: crypt_wide<1, Decrypt>(wk, in, out, mask); break;
+    case 2: crypt_wide<2, Decrypt>(wk, in, out, mask); break;
+    case 3: crypt_wide<3, Decrypt>(wk, in, out, mask); break;
+    default: crypt_wide<4, Decrypt>(wk, in, out, mask); break;
+  }
+}
+
 template <bool Decrypt>
 void crypt_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blocks) {
   const AES_CTX* ctx = static_cast<const AES_CTX*>(key_ctx);
@@ -126,20 +144,8 @@ void crypt_vaes(const void* key_ctx, const uint8_t* in, uint8_t* out, size_t blo
   constexpr __mmask64 kAll = ~__mmask64{0};
   size_t i = 0;
   for (; i + 16 <= blocks; i += 16) crypt_wide<4, Decrypt>(wk, in + 16 * i, out + 16 * i, kAll);
-  // The last 1 to 15 blocks: whole registers, the last one masked.
-  const size_t rest = blocks - i;
-  if (rest == 0) return;
-  const size_t regs = (rest + 3) / 4;
-  const size_t tail = rest - 4 * (regs - 1);  // 1 to 4 blocks in the last register
-  const __mmask64 mask = tail == 4 ? kAll : ((__mmask64{1} << (16 * tail)) - 1);
-  const uint8_t* src = in + 16 * i;
-  uint8_t* dst = out + 16 * i;
-  switch (regs) {
-    case 1: crypt_wide<1, Decrypt>(wk, src, dst, mask); break;
-    case 2: crypt_wide<2, Decrypt>(wk, src, dst, mask); break;
-    case 3: crypt_wide<3, Decrypt>(wk, src, dst, mask); break;
-    default: crypt_wide<4, Decrypt>(wk, src, dst, mask); break;
-  }
+  if (i < blocks) crypt_wide_rest<Decrypt>(wk, in + 16 * i, out + 16 * i, blocks - i);
+  sorvex::wipe(&wk, sizeof wk);
 }
 
 }  // namespace
