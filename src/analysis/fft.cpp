@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/fft_lanes.h"
+#include "analysis/lane_paths.h"
 #include "common/paths.h"
 
 namespace analysis {
@@ -302,13 +303,7 @@ struct FftCheck {
   RealFftPlan plan{kCheckBits};
   std::vector<uint8_t> bits = std::vector<uint8_t>(kCheckBits / 8);
   double threshold = 2.995732274 * kCheckBits;
-  FftCheck() {
-    uint32_t x = 0x2545F491u;
-    for (uint8_t& b : bits) {
-      x = x * 1664525u + 1013904223u;
-      b = static_cast<uint8_t>(x >> 24);
-    }
-  }
+  FftCheck() { fill_check_bytes(0x2545F491u, bits.data(), bits.size()); }
 };
 
 const FftCheck& fft_check() {
@@ -363,16 +358,8 @@ void fft_job(const FftPath& path, uint8_t*) {
 
 namespace sorvex {
 
-namespace {
-
-constexpr PathName kFftPathNames[] = {
-    {"portable", CpuFeature::none},
-    SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
-};
-
-}  // namespace
-
 constexpr PathFamily kFftFamily =
-    path_family<Primitive::fft, analysis::kFftPaths, kFftPathNames, analysis::fft_known_answers, analysis::fft_job>();
+    path_family<Primitive::fft, analysis::kFftPaths, analysis::kPortableAvx2PathNames, analysis::fft_known_answers,
+                analysis::fft_job>();
 
 }  // namespace sorvex

@@ -73,6 +73,46 @@ int lc_min(const typename LcTypes<W>::Lanes planes[kLcPlanes]) {
   return value;
 }
 
+// Bit N of blocks g0 .. g0 + lanes - 1 (of m bits each) into r[m - 1 - N],
+// block g0 + 64 w + b in bit 63 - b of word w; the lanes past the last
+// block hold zeros.
+template <size_t W>
+void lc_load_group(const NistBits& s, size_t m, size_t g0, size_t lanes, typename LcTypes<W>::Loose* r) {
+  uint64_t rows[64];
+  for (size_t w = 0; w < W; ++w) {
+    for (size_t k = 0; k < m; k += 64) {
+      for (size_t b = 0; b < 64; ++b) rows[b] = 64 * w + b < lanes ? s.word((g0 + 64 * w + b) * m + k) : 0;
+      transpose64(rows);
+      for (size_t j = 0; j < 64 && k + j < m; ++j) r[m - 1 - (k + j)][w] = rows[j];
+    }
+  }
+}
+
+// The next step's q of every block: ~q where the length grows, else q + 1.
+template <size_t W>
+inline void lc_next_q(typename LcTypes<W>::Lanes q[kLcPlanes], const typename LcTypes<W>::Lanes& grow) {
+  typedef typename LcTypes<W>::Lanes LcLanes;
+  LcLanes carry = ~LcLanes{};
+  for (unsigned k = 0; k < kLcPlanes; ++k) {
+    const LcLanes sum = q[k] ^ carry;
+    carry &= q[k];
+    q[k] = (sum & ~grow) | (~q[k] & grow);
+  }
+}
+
+// Each block's complexity L = (M - q) / 2 from its q after the last step.
+template <size_t W>
+void lc_store_lengths(const typename LcTypes<W>::Lanes q[kLcPlanes], size_t m, size_t lanes, unsigned* out) {
+  for (size_t b = 0; b < lanes; ++b) {
+    const size_t w = b / 64;
+    const unsigned bit = 63 - static_cast<unsigned>(b % 64);
+    int value = 0;
+    for (unsigned k = 0; k < kLcPlanes; ++k) value |= static_cast<int>((q[k][w] >> bit) & 1) << k;
+    if (value >= 1 << (kLcPlanes - 1)) value -= 1 << kLcPlanes;
+    out[b] = static_cast<unsigned>((static_cast<int>(m) - value) / 2);
+  }
+}
+
 template <size_t W>
 void lc_lanes(const NistBits& s, size_t block, size_t blocks, unsigned* out) {
   typedef typename LcTypes<W>::Lanes LcLanes;
@@ -96,17 +136,9 @@ void lc_lanes(const NistBits& s, size_t block, size_t blocks, unsigned* out) {
   Stored* r = reinterpret_cast<Stored*>(base);
   Stored* c = r + m + 64;
   Stored* g = c + m + 2;
-  uint64_t rows[64];
   for (size_t g0 = 0; g0 < blocks; g0 += kLanes) {
     const size_t lanes = std::min(kLanes, blocks - g0);
-    // r[m - 1 - N] holds bit N of every block.
-    for (size_t w = 0; w < W; ++w) {
-      for (size_t k = 0; k < m; k += 64) {
-        for (size_t b = 0; b < 64; ++b) rows[b] = 64 * w + b < lanes ? s.word((g0 + 64 * w + b) * m + k) : 0;
-        transpose64(rows);
-        for (size_t j = 0; j < 64 && k + j < m; ++j) r[m - 1 - (k + j)][w] = rows[j];
-      }
-    }
+    lc_load_group<W>(s, m, g0, lanes, r);
     std::fill(base + W * (m + 64), base + W * (4 * m + 70), 0);
     c[0] = ~LcLanes{};
     Stored* gz = g + m + 1;  // gz[a] = G[a], a from -m - 1
@@ -123,13 +155,7 @@ void lc_lanes(const NistBits& s, size_t block, size_t blocks, unsigned* out) {
       const bool changes = lc_any<W>(d);
       LcLanes grow = {};
       if (changes) grow = d & ~q[kLcPlanes - 1];
-      // q = grow ? ~q : q + 1.
-      LcLanes carry = ~LcLanes{};
-      for (unsigned k = 0; k < kLcPlanes; ++k) {
-        const LcLanes sum = q[k] ^ carry;
-        carry &= q[k];
-        q[k] = (sum & ~grow) | (~q[k] & grow);
-      }
+      lc_next_q<W>(q, grow);
       if (lc_any<W>(grow)) max_l = static_cast<size_t>((static_cast<int>(n) + 1 - lc_min<W>(q)) / 2);
       if (changes) {
         Stored* gn = gz - n;  // gn[i] = G[i - N]
@@ -146,15 +172,7 @@ void lc_lanes(const NistBits& s, size_t block, size_t blocks, unsigned* out) {
       }
       d = next;
     }
-    // L = (M - q) / 2.
-    for (size_t b = 0; b < lanes; ++b) {
-      const size_t w = b / 64;
-      const unsigned bit = 63 - static_cast<unsigned>(b % 64);
-      int value = 0;
-      for (unsigned k = 0; k < kLcPlanes; ++k) value |= static_cast<int>((q[k][w] >> bit) & 1) << k;
-      if (value >= 1 << (kLcPlanes - 1)) value -= 1 << kLcPlanes;
-      out[g0 + b] = static_cast<unsigned>((static_cast<int>(m) - value) / 2);
-    }
+    lc_store_lengths<W>(q, m, lanes, out + g0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/lane_paths.h"
 #include "analysis/nist_lc_lanes.h"
 #include "analysis/special.h"
 #include "common/paths.h"
@@ -580,11 +581,7 @@ struct LcCheck {
   NistBits bits;
   LcCheck() {
     std::vector<uint8_t> bytes(kLcCheckBlock * kLcCheckBlocks / 8);
-    uint32_t x = 0x9E3779B9u;
-    for (uint8_t& b : bytes) {
-      x = x * 1664525u + 1013904223u;
-      b = static_cast<uint8_t>(x >> 24);
-    }
+    fill_check_bytes(0x9E3779B9u, bytes.data(), bytes.size());
     bits = nist_load(bytes.data(), 8 * bytes.size(), &store);
   }
 };
@@ -723,17 +720,8 @@ void nist_random_excursions_variant(const NistWalk& w, size_t n, double p[18]) {
 
 namespace sorvex {
 
-namespace {
-
-constexpr PathName kLinearComplexityPathNames[] = {
-    {"portable", CpuFeature::none},
-    SORVEX_ON_X86_64({"avx2", CpuFeature::avx2})
-};
-
-}  // namespace
-
 constexpr PathFamily kLinearComplexityFamily =
-    path_family<Primitive::linear_complexity, analysis::kLinearComplexityPaths, kLinearComplexityPathNames,
+    path_family<Primitive::linear_complexity, analysis::kLinearComplexityPaths, analysis::kPortableAvx2PathNames,
                 analysis::lc_known_answers, analysis::lc_job>();
 
 }  // namespace sorvex
